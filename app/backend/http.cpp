@@ -1,0 +1,113 @@
+#include "backend/http.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace http {
+
+namespace {
+
+QString describe(QNetworkReply::NetworkError error, const QString &detail)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("无法解析服务器地址");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务器拒绝连接");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器提前关闭了连接");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("网络请求超时");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("安全连接失败");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("重定向次数过多");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("拒绝不安全的重定向");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("不支持的地址协议");
+    default:
+        return QStringLiteral("网络请求失败：%1").arg(detail);
+    }
+}
+
+} // namespace
+
+QNetworkAccessManager &networkManager()
+{
+    // Deliberately never destroyed: replies may still be finishing while statics unwind.
+    static QNetworkAccessManager *manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
+                           Timeouts timeouts, int maxRedirects)
+{
+    if (maxRedirects >= 0) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(maxRedirects);
+    } else {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+    }
+    // The toolkit's transfer time-out is an inactivity time-out: exactly a receive time-out.
+    request.setTransferTimeout(int(timeouts.receive.count()));
+
+    QNetworkReply *reply = networkManager().sendCustomRequest(request, verb, body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> release(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // Connecting has its own, shorter budget: abort unless the server has started answering.
+    bool connectTimedOut = false;
+    bool answered = false;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, [&] {
+        answered = true;
+        connectTimer.stop();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, [&] {
+        // The request is on the wire, so the connection stands; from here on only the
+        // receive time-out applies.
+        answered = true;
+        connectTimer.stop();
+    });
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
+        if (!answered) {
+            connectTimedOut = true;
+            reply->abort();
+        }
+    });
+    connectTimer.start(timeouts.connect);
+
+    co_await reply;
+    connectTimer.stop();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    if (connectTimedOut)
+        throw HttpError(QStringLiteral("连接服务器超时"));
+    const auto error = reply->error();
+    if (error == QNetworkReply::OperationCanceledError)
+        throw HttpError(QStringLiteral("网络请求超时"));
+    if (status != 0 && (status < 200 || status > 299))
+        throw HttpError(QStringLiteral("服务器返回错误状态 %1").arg(status), status);
+    if (error != QNetworkReply::NoError)
+        throw HttpError(describe(error, reply->errorString()), status);
+    if (status == 0 && request.url().scheme().startsWith(QLatin1String("http")))
+        throw HttpError(QStringLiteral("服务器没有返回有效的 HTTP 响应"));
+
+    Response response;
+    response.status = status;
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace http

@@ -1,0 +1,134 @@
+#include "startup/app_main.h"
+
+#include "startup/backend_url.h"
+#include "startup/player_args.h"
+#include "startup/runtime_package.h"
+#include "startup/theme.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace yarlo {
+
+namespace {
+
+const QUrl kWindowUrl(QStringLiteral("qrc:/Yarlo/AppWindow.qml"));
+const QUrl kPcAppUrl(QStringLiteral("qrc:/Yarlo/PcApp.qml"));
+const QUrl kPlayerAppUrl(QStringLiteral("qrc:/Yarlo/PlayerApp.qml"));
+
+void failWindow()
+{
+    std::fputs("Failed to create view controller.\n", stderr);
+    std::fflush(stderr);
+    // Queued, so it also ends a loop that has not started yet.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+}
+
+QQuickWindow *createWindow()
+{
+    QQmlEngine &engine = qmlEngine();
+    QQmlComponent component(&engine, kWindowUrl);
+    QObject *object = component.create();
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    return window;
+}
+
+void attachRoot(QQuickWindow *window, const QUrl &url, const QVariantMap &properties)
+{
+    QMetaObject::invokeMethod(window, "attach", Q_ARG(QVariant, QVariant(url)),
+                              Q_ARG(QVariant, QVariant(properties)));
+}
+
+} // namespace
+
+QQmlEngine &qmlEngine()
+{
+    static QQmlEngine *engine = [] {
+        registerQmlTypes();
+        auto *e = new QQmlEngine(qApp);
+        e->addImportPath(QStringLiteral("qrc:/"));
+        return e;
+    }();
+    return *engine;
+}
+
+void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)
+{
+    window->setFlags(Qt::Window | Qt::FramelessWindowHint);
+    window->setColor(Qt::transparent);
+    window->setMinimumSize(QSize(options.minimumWidth, options.minimumHeight));
+    window->resize(options.width, options.height);
+    if (QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.x() + (area.width() - options.width) / 2,
+                            area.y() + (area.height() - options.height) / 2);
+    }
+}
+
+void prepareProcess()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+void prepareApplication()
+{
+    // Fixed names: the per-user data directory must not move with the packaged name.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationName(QStringLiteral("yarlo"));
+    QGuiApplication::setFont(PcTheme::instance().font());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
+
+QCoro::Task<> main(QStringList arguments)
+{
+    co_await loadRuntimePackageConfig();
+    co_await resolveBackendUrl();
+    const std::optional<PlayerArgs> playerArgs = PlayerArgs::tryParse(arguments);
+
+    QQuickWindow *window = createWindow();
+    if (!window) {
+        failWindow();
+        co_return;
+    }
+    QPointer<QQuickWindow> guard(window);
+    window->setTitle(effectivePackagedAppName());
+    applyWindowOptions(window, playerArgs ? kPlayerWindowOptions : kMainWindowOptions);
+    window->show();
+    window->requestActivate();
+
+    if (!playerArgs) {
+        attachRoot(window, kPcAppUrl, {});
+    } else {
+        attachRoot(window, kPlayerAppUrl,
+                   {{QStringLiteral("title"), playerArgs->title},
+                    {QStringLiteral("url"), playerArgs->url}});
+    }
+}
+
+void startApplication(const QStringList &arguments)
+{
+    [](QStringList args) -> QCoro::Task<> {
+        try {
+            co_await main(std::move(args));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        }
+    }(arguments);
+}
+
+} // namespace yarlo

@@ -1,0 +1,24 @@
+#pragma once
+
+// The running executable's own version information. On Windows it is the version resource of
+// yarlo.exe; here the host exports it as a symbol. Tests replace the reader.
+
+#include <QString>
+
+#include <functional>
+
+struct ExecutableVersion {
+    QString version;     // e.g. "1.0.0"
+    QString buildNumber; // e.g. "1"
+};
+
+using ExecutableVersionReader = std::function<ExecutableVersion()>;
+
+// May throw; callers treat a failure as "no version information".
+ExecutableVersion readExecutableVersion();
+
+// Replaces the reader (nullptr restores the platform reader).
+void setExecutableVersionReader(ExecutableVersionReader reader);
+
+// Splits the "1.0.0+1" notation.
+ExecutableVersion parseVersionNotation(const QString &text);

@@ -1,0 +1,21 @@
+#include "startup/app_main.h"
+
+#include <gmock/gmock.h>
+
+#include <QGuiApplication>
+
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleMock(&argc, argv);
+    // Listing the tests must work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return RUN_ALL_TESTS();
+    }
+    yarlo::prepareProcess();
+    QGuiApplication app(argc, argv);
+    yarlo::prepareApplication();
+    return RUN_ALL_TESTS();
+}
