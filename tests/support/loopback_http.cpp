@@ -5,7 +5,12 @@
 
 namespace testsupport {
 
-LoopbackHttp::LoopbackHttp() : m_server(std::make_unique<httplib::Server>()) {}
+LoopbackHttp::LoopbackHttp() : m_server(std::make_unique<httplib::Server>())
+{
+    // Idle keep-alive connections would hold stop() for the default five seconds.
+    m_server->set_keep_alive_timeout(0);
+    m_server->set_read_timeout(1, 0);
+}
 
 LoopbackHttp::~LoopbackHttp()
 {

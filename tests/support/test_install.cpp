@@ -37,6 +37,9 @@ TestInstall::TestInstall() : m_dir(QDir::tempPath() + QStringLiteral("/yarlo-tes
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("bin"));
     root.mkpath(QStringLiteral("data"));
+    root.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDir source(QStringLiteral(YARLO_BIN_DIR));
     const auto entries = source.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo &entry : entries) {
@@ -82,6 +85,8 @@ QProcessEnvironment TestInstall::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
     return env;
 }
 
