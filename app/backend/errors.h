@@ -25,6 +25,35 @@ private:
     int m_status;
 };
 
+// The base address of the backend is unknown, so nothing can be sent.
+class BackendUnavailableException : public AppError {
+public:
+    BackendUnavailableException() : AppError(QStringLiteral("后端连接不可用")) {}
+};
+
+// The answer is JSON but not a JSON object.
+class ResponseFormatError : public AppError {
+public:
+    ResponseFormatError() : AppError(QStringLiteral("响应格式错误")) {}
+};
+
+// An answer that cannot be read at all: not Base64, not decryptable, not JSON.
+class ResponseDecodeError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The backend answered with a code other than 0; the text is its "msg" as it stands, since the
+// server writes those for the user.
+class ApiError : public AppError {
+public:
+    ApiError(const QString &message, qint64 code) : AppError(message), m_code(code) {}
+    qint64 code() const { return m_code; }
+
+private:
+    qint64 m_code;
+};
+
 // The display text of any error: its description without a leading "Exception: ".
 QString cleanError(const std::exception &error);
 QString cleanError(std::exception_ptr error);

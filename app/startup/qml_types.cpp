@@ -1,3 +1,4 @@
+#include "backend/vod.h"
 #include "startup/app_main.h"
 #include "startup/theme.h"
 
@@ -12,6 +13,7 @@ void registerQmlTypes()
         return;
     done = true;
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "PcTheme", &PcTheme::instance());
+    qmlRegisterTypesAndRevisions<Vod>("Yarlo", 1);
 }
 
 } // namespace yarlo

@@ -1,0 +1,119 @@
+#include "backend/envelope.h"
+
+#include "backend/crypto.h"
+#include "backend/errors.h"
+#include "startup/build_keys.h"
+
+#include <QString>
+
+namespace envelope {
+
+namespace {
+
+const QByteArray &bodyKey()
+{
+    static const QByteArray key = build::bodyKey();
+    return key;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimAscii(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isAsciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && isAsciiSpace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+[[noreturn]] void throwInvalidJson(QByteArrayView text)
+{
+    // Parse again, this time throwing, only to say where the text stops being JSON.
+    try {
+        const Json unexpected = Json::parse(text.begin(), text.end());
+        Q_UNUSED(unexpected);
+    } catch (const Json::parse_error &e) {
+        throw ResponseDecodeError(
+            QStringLiteral("响应不是有效的 JSON（第 %1 个字节处）").arg(qulonglong(e.byte)));
+    } catch (...) {
+    }
+    throw ResponseDecodeError(QStringLiteral("响应不是有效的 JSON"));
+}
+
+} // namespace
+
+QByteArray sealText(QByteArrayView utf8)
+{
+    return crypto::base64Encode(
+        crypto::aes128CbcEncrypt(utf8.toByteArray(), bodyKey(), bodyKey()));
+}
+
+QByteArray seal(const Json &value)
+{
+    const std::string text = json::dump(value);
+    return sealText(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+QByteArray unseal(QByteArrayView base64)
+{
+    auto cipher = crypto::base64Decode(base64.toByteArray());
+    if (!cipher)
+        throw ResponseDecodeError(QStringLiteral("响应解码失败：不是有效的 Base64 文本"));
+    try {
+        return crypto::aes128CbcDecrypt(*cipher, bodyKey(), bodyKey());
+    } catch (const crypto::CryptoError &e) {
+        throw ResponseDecodeError(QString::fromUtf8(e.what()));
+    }
+}
+
+Json readObject(QByteArrayView body)
+{
+    QByteArray owned;
+    QByteArrayView text = trimAscii(body);
+    if (!text.isEmpty() && (uchar(text.front()) >= 0x80 || uchar(text.back()) >= 0x80)) {
+        // White space beyond ASCII (or bytes that are not UTF-8) at an end: only the full text
+        // reading knows what to trim. Rare enough to pay for the conversion.
+        owned = QString::fromUtf8(body).trimmed().toUtf8();
+        text = owned;
+    }
+    if (text.isEmpty())
+        throw ResponseDecodeError(QStringLiteral("服务器返回了空响应"));
+    if (text.front() != '{') {
+        owned = unseal(text);
+        text = owned;
+    }
+    if (!text.isValidUtf8()) {
+        owned = QString::fromUtf8(text).toUtf8();
+        text = owned;
+    }
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        throwInvalidJson(text);
+    if (!value.is_object())
+        throw ResponseFormatError();
+    return value;
+}
+
+Json takeData(Json &&envelope)
+{
+    if (json::integer(json::at(envelope, "code"), 1) == 0) {
+        const auto it = envelope.find("data");
+        return it == envelope.end() ? Json() : std::move(*it);
+    }
+    const auto message = json::textForm(json::at(envelope, "msg"));
+    throw ApiError(message.value_or(QStringLiteral("请求失败")),
+                   json::integer(json::at(envelope, "code"), 1));
+}
+
+Json readAnswer(QByteArrayView body)
+{
+    return takeData(readObject(body));
+}
+
+} // namespace envelope
