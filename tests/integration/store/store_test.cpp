@@ -1,0 +1,344 @@
+#include "state/preferences_store.h"
+#include "state/store_key.h"
+#include "support/task_runner.h"
+
+#include <gmock/gmock.h>
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using testing::HasSubstr;
+
+const QString kToken = QStringLiteral("tok-3f9a1c77e2b84d10");
+const QString kUserJson =
+    QStringLiteral(R"({"username":"viewer","token":"tok-3f9a1c77e2b84d10"})");
+
+class StoreTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
+
+    std::shared_ptr<PreferencesStore> open()
+    {
+        PreferencesStore::Options options;
+        options.dataDir = dataDir();
+        options.useSecretService = false;
+        return testsupport::runTask(PreferencesStore::open(options));
+    }
+
+    QProcessEnvironment peerEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
+        // No session bus: the peer keeps its key in the key file, like open() above.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/yarlo-test-bus"));
+        return env;
+    }
+
+    std::unique_ptr<QProcess> startPeer(const QStringList &args) const
+    {
+        auto peer = std::make_unique<QProcess>();
+        peer->setProcessEnvironment(peerEnvironment());
+        peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer->start(QStringLiteral(STORE_PEER), args);
+        return peer;
+    }
+
+    // Runs a peer to the end and returns its output lines.
+    QStringList runPeer(const QStringList &args) const
+    {
+        auto peer = startPeer(args);
+        EXPECT_TRUE(peer->waitForFinished(60000)) << args.join(u' ').toStdString();
+        EXPECT_EQ(peer->exitCode(), 0) << args.join(u' ').toStdString();
+        return QString::fromUtf8(peer->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Whether any file under the data directory holds `needle` in its bytes.
+    QStringList filesContaining(const QByteArray &needle) const
+    {
+        QStringList hits;
+        QDirIterator it(dataDir(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+                hits << file.fileName();
+        }
+        return hits;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StoreTest, TypedValuesReadBackOnlyAsTheirType)
+{
+    auto store = open();
+    store->setText(QStringLiteral("t"), QStringLiteral("文本 with \"quotes\""));
+    store->setInteger(QStringLiteral("i"), -9007199254740993LL);
+    store->setReal(QStringLiteral("r"), 0.35);
+    store->setReal(QStringLiteral("whole"), 50.0);
+    store->setTruth(QStringLiteral("b"), false);
+
+    EXPECT_EQ(store->text(QStringLiteral("t")), QStringLiteral("文本 with \"quotes\""));
+    EXPECT_EQ(store->integer(QStringLiteral("i")), -9007199254740993LL);
+    EXPECT_EQ(store->real(QStringLiteral("r")), 0.35);
+    EXPECT_EQ(store->real(QStringLiteral("whole")), 50.0);
+    EXPECT_EQ(store->truth(QStringLiteral("b")), false);
+
+    // A value of another type is not silently converted.
+    EXPECT_EQ(store->integer(QStringLiteral("t")), std::nullopt);
+    EXPECT_EQ(store->text(QStringLiteral("i")), std::nullopt);
+    EXPECT_EQ(store->integer(QStringLiteral("b")), std::nullopt);
+    EXPECT_EQ(store->truth(QStringLiteral("i")), std::nullopt);
+    EXPECT_EQ(store->real(QStringLiteral("i")), std::nullopt);
+
+    // A write replaces the value whatever its type was; remove leaves nothing.
+    store->setTruth(QStringLiteral("t"), true);
+    EXPECT_EQ(store->text(QStringLiteral("t")), std::nullopt);
+    EXPECT_EQ(store->truth(QStringLiteral("t")), true);
+    store->remove(QStringLiteral("t"));
+    store->remove(QStringLiteral("never-written"));
+    EXPECT_FALSE(store->contains(QStringLiteral("t")));
+    EXPECT_EQ(store->truth(QStringLiteral("t")), std::nullopt);
+
+    // Values survive a new connection.
+    store.reset();
+    store = open();
+    EXPECT_EQ(store->integer(QStringLiteral("i")), -9007199254740993LL);
+}
+
+TEST_F(StoreTest, FilesArePrivateToTheUser)
+{
+    auto store = open();
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(store->filePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(store->keyFilePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(store->keyFilePath()).absolutePath()).constData(),
+                     &info),
+              0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(StoreTest, SecondProcessSeesEachWriteAtOnce)
+{
+    auto store = open();
+    const QString history = QLatin1String(prefs::kHistoryVods);
+    store->setText(history, QStringLiteral(R"([{"vod_id":1}])"));
+    EXPECT_EQ(runPeer({QStringLiteral("get"), history}),
+              QStringList{QStringLiteral(R"(value:[{"vod_id":1}])")});
+
+    // The peer's write is seen by this process's next read on the connection it already had.
+    EXPECT_EQ(runPeer({QStringLiteral("set"), history, QStringLiteral(R"([{"vod_id":2}])")}),
+              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(store->text(history), QStringLiteral(R"([{"vod_id":2}])"));
+
+    // Sealed values cross too: both processes find the same key.
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
+    EXPECT_EQ(runPeer({QStringLiteral("get"), QLatin1String(prefs::kUserInfo)}),
+              QStringList{QStringLiteral("value:") + kUserJson});
+    runPeer({QStringLiteral("set"), QLatin1String(prefs::kUserInfo), QStringLiteral("{}")});
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), QStringLiteral("{}"));
+}
+
+TEST_F(StoreTest, ConcurrentWritersNeverFail)
+{
+    auto store = open();
+    auto a = startPeer({QStringLiteral("write-run"), QStringLiteral("300")});
+    auto b = startPeer({QStringLiteral("write-run"), QStringLiteral("300")});
+    for (int i = 0; i < 300; ++i)
+        store->setInteger(QStringLiteral("main_%1").arg(i), i);
+    for (QProcess *peer : {a.get(), b.get()}) {
+        ASSERT_TRUE(peer->waitForFinished(90000));
+        EXPECT_EQ(peer->exitCode(), 0);
+        const QString out = QString::fromUtf8(peer->readAllStandardOutput());
+        EXPECT_THAT(out.toStdString(), testing::Not(HasSubstr("error:")));
+        EXPECT_THAT(out.toStdString(), HasSubstr("ack 299"));
+    }
+    EXPECT_EQ(store->text(QStringLiteral("run_299")), QStringLiteral("value_299"));
+    EXPECT_EQ(store->integer(QStringLiteral("main_299")), 299);
+}
+
+TEST_F(StoreTest, KilledWriterLeavesEveryAcknowledgedWrite)
+{
+    open(); // creates the file, as the main window would have
+    auto writer = startPeer({QStringLiteral("write-run"), QStringLiteral("1000000")});
+    ASSERT_TRUE(writer->waitForStarted());
+    int acknowledged = -1;
+    QByteArray pending;
+    const QDateTime deadline = QDateTime::currentDateTime().addSecs(60);
+    while (acknowledged < 400 && QDateTime::currentDateTime() < deadline) {
+        writer->waitForReadyRead(1000);
+        pending += writer->readAllStandardOutput();
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(newline);
+            pending.remove(0, newline + 1);
+            if (line.startsWith("ack "))
+                acknowledged = line.mid(4).toInt();
+        }
+    }
+    ASSERT_GE(acknowledged, 400);
+    writer->kill(); // SIGKILL, in the middle of the next write
+    ASSERT_TRUE(writer->waitForFinished());
+    ASSERT_EQ(writer->exitStatus(), QProcess::CrashExit);
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataDir() + "/preferences.sqlite3").constData(),
+                              &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+
+    auto store = open();
+    int missing = 0;
+    for (int i = 0; i <= acknowledged; ++i) {
+        if (store->text(QStringLiteral("run_%1").arg(i)) != QStringLiteral("value_%1").arg(i))
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "of " << acknowledged + 1 << " acknowledged writes";
+}
+
+TEST_F(StoreTest, RacingKeyFileCreatorsAllUseOneKey)
+{
+    const QString path = dataDir() + QStringLiteral("/keys/preferences.key");
+    const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
+    std::vector<std::unique_ptr<QProcess>> peers;
+    for (int i = 0; i < 8; ++i)
+        peers.push_back(startPeer({QStringLiteral("key-file"), path, start}));
+    QSet<QString> keys;
+    for (auto &peer : peers) {
+        ASSERT_TRUE(peer->waitForFinished(30000));
+        ASSERT_EQ(peer->exitCode(), 0) << peer->readAllStandardOutput().toStdString();
+        keys.insert(QString::fromUtf8(peer->readAllStandardOutput()).trimmed());
+    }
+    ASSERT_EQ(keys.size(), 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll().toHex()), *keys.begin());
+    // No half-written temporaries are left beside it.
+    EXPECT_EQ(QDir(dataDir() + QStringLiteral("/keys")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("preferences.key")});
+}
+
+TEST_F(StoreTest, TokenIsNeverInClearOnDisk)
+{
+    auto store = open();
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson); // a replaced value, too
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), kUserJson);
+    EXPECT_EQ(store->protection(), PreferencesStore::Protection::KeyFile);
+    EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty()); // database and WAL, open
+    store.reset();
+    EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty()); // after the checkpoint
+}
+
+TEST_F(StoreTest, ValueStoredInClearIsReadAndThenSealed)
+{
+    open().reset();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataDir() + "/preferences.sqlite3").constData(), &db),
+              SQLITE_OK);
+    const std::string insert = "INSERT INTO preferences VALUES ('pc_user_info', 't', '"
+                               + kUserJson.toStdString() + "')";
+    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_THAT(filesContaining(kToken.toUtf8()), testing::Not(testing::IsEmpty()));
+
+    auto store = open();
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), kUserJson);
+    store.reset();
+    EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty());
+    EXPECT_EQ(open()->text(QLatin1String(prefs::kUserInfo)), kUserJson);
+}
+
+TEST_F(StoreTest, SealedValueWithoutItsKeyReadsAsMissing)
+{
+    auto store = open();
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
+    const QString keyFile = store->keyFilePath();
+    store.reset();
+
+    // Another key in the file: the seal no longer opens, and the store still works.
+    QFile::remove(keyFile);
+    storekey::loadOrCreateKeyFile(keyFile);
+    store = open();
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), std::nullopt);
+    store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), kUserJson);
+    store.reset();
+
+    // A key file others may read is not used.
+    QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ReadOther);
+    store = open();
+    EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), std::nullopt);
+    EXPECT_THROW(store->setText(QLatin1String(prefs::kUserInfo), kUserJson), StoreError);
+}
+
+// The desktop path: a keyring daemon of our own in a private session bus.
+TEST_F(StoreTest, SecretServiceKeepsTheKeyOffDisk)
+{
+    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (session.isEmpty() || keyring.isEmpty())
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon not installed";
+
+    const QString home = m_dir.path() + QStringLiteral("/home");
+    QDir().mkpath(home + QStringLiteral("/run"));
+    QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
+                                                             | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("PEER"), QStringLiteral(STORE_PEER));
+    env.insert(QStringLiteral("USER_JSON"), kUserJson);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+    // Two processes in one session: the second finds the key the first stored.
+    const QString script = QStringLiteral(
+        "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets "
+        ">/dev/null || exit 3\n"
+        "\"$PEER\" protection && \"$PEER\" set pc_user_info \"$USER_JSON\" "
+        "&& \"$PEER\" get pc_user_info\n");
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    ASSERT_EQ(run.exitCode(), 0) << out.toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("secret-service"), QStringLiteral("ok"),
+                           QStringLiteral("value:") + kUserJson}));
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/keys/preferences.key")));
+    EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty());
+
+    // Outside that session the key is gone with the daemon: the value reads as missing.
+    EXPECT_EQ(runPeer({QStringLiteral("get"), QLatin1String(prefs::kUserInfo)}),
+              QStringList{QStringLiteral("missing")});
+}
+
+} // namespace
