@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <limits>
 #include <memory>
 
 namespace crypto {
@@ -43,17 +44,20 @@ void requireSize(const QByteArray &b, int size, const char *what)
 
 } // namespace
 
-QByteArray aes128CbcEncrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &iv)
+QByteArray aes128CbcEncrypt(QByteArrayView plain, const QByteArray &key, const QByteArray &iv)
 {
     requireSize(key, 16, "AES-128 密钥长度必须为 16 字节");
     requireSize(iv, 16, "AES-128 初始向量长度必须为 16 字节");
+    if (plain.size() > std::numeric_limits<int>::max() - 32)
+        throw CryptoError("加密失败：数据过大");
     auto ctx = newContext();
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(iv)) != 1)
         throw CryptoError("加密失败");
     QByteArray out(plain.size() + 16, Qt::Uninitialized);
     int len = 0;
     int total = 0;
-    if (EVP_EncryptUpdate(ctx.get(), bytes(out), &len, bytes(plain), int(plain.size())) != 1)
+    const auto *in = reinterpret_cast<const unsigned char *>(plain.data());
+    if (EVP_EncryptUpdate(ctx.get(), bytes(out), &len, in, int(plain.size())) != 1)
         throw CryptoError("加密失败");
     total = len;
     if (EVP_EncryptFinal_ex(ctx.get(), bytes(out) + total, &len) != 1)
@@ -63,29 +67,32 @@ QByteArray aes128CbcEncrypt(const QByteArray &plain, const QByteArray &key, cons
     return out;
 }
 
-QByteArray aes128CbcDecrypt(const QByteArray &cipher, const QByteArray &key, const QByteArray &iv)
+QByteArray aes128CbcDecrypt(QByteArray cipher, const QByteArray &key, const QByteArray &iv)
 {
     requireSize(key, 16, "AES-128 密钥长度必须为 16 字节");
     requireSize(iv, 16, "AES-128 初始向量长度必须为 16 字节");
-    if (cipher.isEmpty() || cipher.size() % 16 != 0)
+    if (cipher.isEmpty() || cipher.size() % 16 != 0
+        || cipher.size() > std::numeric_limits<int>::max() - 32)
         throw CryptoError("解密失败：密文长度无效");
     auto ctx = newContext();
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(iv)) != 1)
         throw CryptoError("解密失败");
-    QByteArray out(cipher.size() + 16, Qt::Uninitialized);
+    // CBC decrypts in place; OpenSSL keeps the last block back until the padding is checked,
+    // so the output never runs ahead of the input.
+    unsigned char *buffer = bytes(cipher);
     int len = 0;
-    if (EVP_DecryptUpdate(ctx.get(), bytes(out), &len, bytes(cipher), int(cipher.size())) != 1) {
-        cleanse(out);
+    if (EVP_DecryptUpdate(ctx.get(), buffer, &len, buffer, int(cipher.size())) != 1) {
+        cleanse(cipher);
         throw CryptoError("解密失败");
     }
     int total = len;
-    if (EVP_DecryptFinal_ex(ctx.get(), bytes(out) + total, &len) != 1) {
-        cleanse(out);
+    if (EVP_DecryptFinal_ex(ctx.get(), buffer + total, &len) != 1) {
+        cleanse(cipher);
         throw CryptoError("解密失败：填充无效");
     }
     total += len;
-    out.truncate(total);
-    return out;
+    cipher.truncate(total);
+    return cipher;
 }
 
 QByteArray aes256GcmEncrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &nonce,
@@ -152,26 +159,68 @@ std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &cipherAndTag, const
     return out;
 }
 
-QByteArray base64Encode(const QByteArray &bytes)
+QByteArray base64Encode(QByteArrayView input)
 {
-    return bytes.toBase64();
+    // OpenSSL's block encoder writes exactly standard, padded Base64 without line breaks, and
+    // several times faster than the toolkit's: answers of a few hundred kilobytes go through it.
+    if (input.size() > (std::numeric_limits<int>::max() / 4) * 3 - 3)
+        throw CryptoError("编码失败：数据过大");
+    QByteArray out((input.size() + 2) / 3 * 4 + 1, Qt::Uninitialized);
+    const int written = EVP_EncodeBlock(bytes(out),
+                                        reinterpret_cast<const unsigned char *>(input.data()),
+                                        int(input.size()));
+    out.truncate(written);
+    return out;
 }
 
-QByteArray base64UrlEncode(const QByteArray &bytes)
+QByteArray base64UrlEncode(QByteArrayView input)
 {
-    return bytes.toBase64(QByteArray::Base64UrlEncoding);
-}
-
-std::optional<QByteArray> base64Decode(QByteArray text)
-{
-    text = text.trimmed();
-    for (char &c : text) {
-        if (c == '-')
-            c = '+';
-        else if (c == '_')
-            c = '/';
+    QByteArray out = base64Encode(input);
+    for (char &c : out) {
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
     }
-    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    return out;
+}
+
+std::optional<QByteArray> base64Decode(QByteArrayView input)
+{
+    const QByteArrayView text = input.trimmed();
+    QByteArray standard;
+    QByteArrayView source = text;
+    if (text.contains('-') || text.contains('_')) {
+        standard = text.toByteArray();
+        for (char &c : standard) {
+            if (c == '-')
+                c = '+';
+            else if (c == '_')
+                c = '/';
+        }
+        source = standard;
+    }
+
+    // Fast path for well-formed, padded text, which is what peers send. OpenSSL's block decoder
+    // reads "=" as a zero digit anywhere, so it is only trusted with "=" confined to the end;
+    // whatever it refuses goes to the toolkit's strict decoder, which has the final word.
+    const qsizetype size = source.size();
+    const qsizetype firstPad = source.indexOf('=');
+    const qsizetype padding = firstPad < 0 ? 0 : size - firstPad;
+    const bool padOnlyAtEnd = padding <= 2
+        && (padding == 0 || source.sliced(firstPad).count('=') == padding);
+    if (size > 0 && size % 4 == 0 && padOnlyAtEnd && size < std::numeric_limits<int>::max()) {
+        QByteArray out(size / 4 * 3 + 1, Qt::Uninitialized);
+        const int written = EVP_DecodeBlock(
+            bytes(out), reinterpret_cast<const unsigned char *>(source.data()), int(size));
+        if (written >= 0 && written >= padding) {
+            out.truncate(written - padding);
+            return out;
+        }
+    }
+
+    auto result = QByteArray::fromBase64Encoding(source.toByteArray(),
+                                                 QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return std::move(result.decoded);

@@ -4,6 +4,7 @@
 // result is checked; a failed decryption never hands out plaintext.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 #include <stdexcept>
@@ -16,9 +17,10 @@ public:
 };
 
 // AES-128-CBC with PKCS#7 padding; `key` and `iv` are 16 bytes each.
-QByteArray aes128CbcEncrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &iv);
+QByteArray aes128CbcEncrypt(QByteArrayView plain, const QByteArray &key, const QByteArray &iv);
 // Throws CryptoError ("解密失败：…") on a wrong length or bad padding.
-QByteArray aes128CbcDecrypt(const QByteArray &cipher, const QByteArray &key, const QByteArray &iv);
+// Decrypts in the buffer it is given, so a moved-in ciphertext costs no copy.
+QByteArray aes128CbcDecrypt(QByteArray cipher, const QByteArray &key, const QByteArray &iv);
 
 // AES-256-GCM with a 128-bit tag appended to the ciphertext. The nonce may be any length of at
 // least one byte; 12 bytes is the usual choice, the package file uses 16.
@@ -29,12 +31,12 @@ std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &cipherAndTag, const
                                            const QByteArray &nonce, const QByteArray &aad);
 
 // Standard Base64 with "=" padding.
-QByteArray base64Encode(const QByteArray &bytes);
+QByteArray base64Encode(QByteArrayView bytes);
 // URL-safe alphabet ("-", "_") with "=" padding.
-QByteArray base64UrlEncode(const QByteArray &bytes);
+QByteArray base64UrlEncode(QByteArrayView bytes);
 // Accepts both alphabets; white space around the text is ignored; anything else that is not
 // Base64 gives nothing.
-std::optional<QByteArray> base64Decode(QByteArray text);
+std::optional<QByteArray> base64Decode(QByteArrayView text);
 
 QByteArray randomBytes(int count);
 

@@ -50,8 +50,7 @@ QByteArrayView trimAscii(QByteArrayView text)
 
 QByteArray sealText(QByteArrayView utf8)
 {
-    return crypto::base64Encode(
-        crypto::aes128CbcEncrypt(utf8.toByteArray(), bodyKey(), bodyKey()));
+    return crypto::base64Encode(crypto::aes128CbcEncrypt(utf8, bodyKey(), bodyKey()));
 }
 
 QByteArray seal(const Json &value)
@@ -62,11 +61,11 @@ QByteArray seal(const Json &value)
 
 QByteArray unseal(QByteArrayView base64)
 {
-    auto cipher = crypto::base64Decode(base64.toByteArray());
+    auto cipher = crypto::base64Decode(base64);
     if (!cipher)
         throw ResponseDecodeError(QStringLiteral("响应解码失败：不是有效的 Base64 文本"));
     try {
-        return crypto::aes128CbcDecrypt(*cipher, bodyKey(), bodyKey());
+        return crypto::aes128CbcDecrypt(std::move(*cipher), bodyKey(), bodyKey());
     } catch (const crypto::CryptoError &e) {
         throw ResponseDecodeError(QString::fromUtf8(e.what()));
     }
