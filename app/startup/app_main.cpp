@@ -4,6 +4,7 @@
 #include "startup/player_args.h"
 #include "startup/runtime_package.h"
 #include "startup/theme.h"
+#include "state/pc_state.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -111,7 +112,18 @@ QCoro::Task<> main(QStringList arguments)
     window->requestActivate();
 
     if (!playerArgs) {
-        attachRoot(window, kPcAppUrl, {});
+        // The state lives as long as the process; the window shows nothing until the start-up
+        // data is in it.
+        auto *state = new PcState(qApp);
+        try {
+            co_await state->restore();
+        } catch (...) {
+            // An unusable store leaves the defaults: the catalogue still works, nothing is kept.
+        }
+        co_await state->bootstrap();
+        if (!guard)
+            co_return;
+        attachRoot(window, kPcAppUrl, {{QStringLiteral("state"), QVariant::fromValue(state)}});
     } else {
         attachRoot(window, kPlayerAppUrl,
                    {{QStringLiteral("title"), playerArgs->title},

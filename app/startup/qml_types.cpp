@@ -1,5 +1,10 @@
 #include "backend/vod.h"
 #include "startup/app_main.h"
+#include "state/imm_account_dialog_state.h"
+#include "state/pc_announcement.h"
+#include "state/pc_state.h"
+#include "state/pc_upgrade.h"
+#include "state/vod_list_model.h"
 #include "startup/theme.h"
 
 #include <QQmlEngine>
@@ -14,6 +19,13 @@ void registerQmlTypes()
     done = true;
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "PcTheme", &PcTheme::instance());
     qmlRegisterTypesAndRevisions<Vod>("Yarlo", 1);
+    qmlRegisterTypesAndRevisions<PcAnnouncement>("Yarlo", 1);
+    qmlRegisterTypesAndRevisions<PcUpgrade>("Yarlo", 1);
+    qmlRegisterUncreatableType<PcState>("Yarlo", 1, 0, "PcState",
+                                        QStringLiteral("PcState is created by the start-up"));
+    qmlRegisterUncreatableType<VodListModel>("Yarlo", 1, 0, "VodListModel",
+                                             QStringLiteral("owned by PcState"));
+    qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
 }
 
 } // namespace yarlo

@@ -26,6 +26,8 @@ struct MergeCase {
     Json remote;
     std::vector<qint64> merged;
     std::vector<qint64> uploaded;
+
+    friend void PrintTo(const MergeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class MergeTable : public testing::TestWithParam<MergeCase> {};

@@ -1,0 +1,99 @@
+#include "state/imm_account_dialog_state.h"
+
+#include "backend/errors.h"
+#include "state/pc_state.h"
+
+const QString ImmAccountDialogState::kMissingInput = QStringLiteral("请输入账号和密码");
+
+ImmAccountDialogState::ImmAccountDialogState(QObject *parent) : QObject(parent) {}
+
+ImmAccountDialogState::ImmAccountDialogState(PcState *state, QObject *parent)
+    : QObject(parent), m_state(state)
+{
+}
+
+void ImmAccountDialogState::setState(PcState *state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit changed();
+}
+
+void ImmAccountDialogState::setAccount(const QString &account)
+{
+    if (m_account == account)
+        return;
+    m_account = account;
+    emit changed();
+}
+
+void ImmAccountDialogState::setPassword(const QString &password)
+{
+    if (m_password == password)
+        return;
+    m_password = password;
+    emit changed();
+}
+
+void ImmAccountDialogState::setRegisterMode(bool registerMode)
+{
+    if (m_registerMode == registerMode)
+        return;
+    m_registerMode = registerMode;
+    emit changed();
+}
+
+void ImmAccountDialogState::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    emit changed();
+    emit closed();
+}
+
+QCoro::Task<> ImmAccountDialogState::submit()
+{
+    if (m_account.trimmed().isEmpty() || m_password.isEmpty()) {
+        m_errorText = kMissingInput;
+        emit changed();
+        co_return;
+    }
+    QPointer<ImmAccountDialogState> guard(this);
+    m_busy = true;
+    m_errorText.clear();
+    emit changed();
+
+    QString failure;
+    bool failed = false;
+    try {
+        if (!m_state)
+            throw AppError(QStringLiteral("请求失败"));
+        // A second submit (Enter while busy) runs its own request beside this one.
+        if (m_registerMode)
+            co_await m_state->registerAccount(m_account, m_password);
+        else
+            co_await m_state->login(m_account, m_password);
+    } catch (const std::exception &e) {
+        failed = true;
+        failure = cleanError(e);
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("请求失败");
+    }
+    if (!guard)
+        co_return;
+    if (!failed)
+        close();
+    else if (m_open)
+        m_errorText = failure;
+    if (m_open)
+        m_busy = false;
+    emit changed();
+}
+
+QCoro::QmlTask ImmAccountDialogState::startSubmit()
+{
+    return submit();
+}
