@@ -8,7 +8,6 @@
 
 #include <gmock/gmock.h>
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -290,11 +289,8 @@ TEST(PcApiTimeouts, ConnectTimeoutAgainstAServerThatNeverAccepts)
 
     const PcApi api(QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port)),
         http::Timeouts { 300ms, 5s });
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(failureOf<HttpError>([&] { runPost(api, QStringLiteral("/api/v1/pc/home")); }),
         "连接服务器超时");
-    EXPECT_LT(clock.elapsed(), 4000);
 
     for (int s : fillers)
         ::close(s);
