@@ -1,5 +1,6 @@
 #include "startup/app_main.h"
 
+#include "shell/shell_qml_types.h"
 #include "startup/backend_url.h"
 #include "startup/player_args.h"
 #include "startup/runtime_package.h"
@@ -62,6 +63,7 @@ QQmlEngine &qmlEngine()
         registerQmlTypes();
         auto *e = new QQmlEngine(qApp);
         e->addImportPath(QStringLiteral("qrc:/"));
+        imm::prepareShellEngine(*e);
         return e;
     }();
     return *engine;

@@ -1,4 +1,5 @@
 #include "backend/vod.h"
+#include "shell/shell_qml_types.h"
 #include "startup/app_main.h"
 #include "state/imm_account_dialog_state.h"
 #include "state/pc_announcement.h"
@@ -26,6 +27,7 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<VodListModel>("Yarlo", 1, 0, "VodListModel",
                                              QStringLiteral("owned by PcState"));
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
+    imm::registerShellQmlTypes();
 }
 
 } // namespace yarlo

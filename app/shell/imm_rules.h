@@ -1,0 +1,38 @@
+#pragma once
+
+// The shell's pure rules, for the QML views (singleton "ImmRules"). Each one forwards to the
+// routine that tests check directly.
+
+#include "backend/vod.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QString>
+
+class ImmRules : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString channelIcon(const QString &name) const;
+    Q_INVOKABLE QString plainText(const QString &text) const;
+    Q_INVOKABLE QString heroFacts(const Vod &vod) const;
+    Q_INVOKABLE QString heroDescription(const Vod &vod) const;
+    Q_INVOKABLE QString continueProgress(const Vod &record) const;
+    Q_INVOKABLE QString continueEpisode(const Vod &record) const;
+    Q_INVOKABLE QString continueSource(const Vod &record) const;
+
+    Q_INVOKABLE qreal heroHeight(qreal pageHeight) const;
+    Q_INVOKABLE qreal leftInset(qreal pageWidth) const;
+    Q_INVOKABLE qreal rightInset() const;
+    Q_INVOKABLE int gridColumns(qreal pageWidth) const;
+    // x, y and width of the hero's text block (height unused).
+    Q_INVOKABLE QRectF heroTextBlock(qreal stageWidth, qreal stageHeight) const;
+    Q_INVOKABLE bool narrow(qreal width) const;
+
+    // The application name with every " PC" removed (the fallback logo).
+    Q_INVOKABLE QString withoutPc(const QString &name) const;
+    // The "net" image provider's address of a picture address; "" for an empty one.
+    Q_INVOKABLE QString imageSource(const QString &address) const;
+};

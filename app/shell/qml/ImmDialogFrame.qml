@@ -1,0 +1,85 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Yarlo
+
+// The frame of the main window's own dialogs: a dark rounded panel with a shadow, a header with
+// the title and a close icon (closes without a result), a divider, then the content.
+Item {
+    id: frame
+    property string title: ""
+    property real frameWidth: 420
+    property string closeTooltip: ""
+    property bool showClose: true
+    default property alias content: body.data
+    signal closeClicked()
+
+    width: frameWidth
+    height: panel.height
+
+    RectangularGlow {
+        anchors.fill: panel
+        glowRadius: 28
+        spread: 0.05
+        cornerRadius: panel.radius + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.65)
+    }
+
+    Rectangle {
+        id: panel
+        width: parent.width
+        height: header.height + divider.height + body.childrenRect.height + 44
+        radius: 16
+        color: "#17171B"
+        border.color: Qt.rgba(1, 1, 1, 0.07)
+
+        // Clicks on the panel never reach the backdrop behind it.
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+
+        Item {
+            id: header
+            x: 22
+            y: 12
+            width: parent.width - 44
+            height: 44
+            Text {
+                anchors.left: parent.left
+                anchors.right: closeButton.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: frame.title
+                color: PcTheme.onSurface
+                font.pixelSize: 18
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            ImmWindowButton {
+                id: closeButton
+                objectName: "dialogClose"
+                visible: frame.showClose
+                anchors.right: parent.right
+                anchors.rightMargin: -10
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "close"
+                tooltip: frame.closeTooltip
+                onClicked: frame.closeClicked()
+            }
+        }
+        Rectangle {
+            id: divider
+            anchors.top: header.bottom
+            anchors.topMargin: 4
+            x: 0
+            width: parent.width
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.07)
+        }
+        Item {
+            id: body
+            anchors.top: divider.bottom
+            anchors.topMargin: 18
+            x: 22
+            width: parent.width - 44
+            height: childrenRect.height
+        }
+    }
+}

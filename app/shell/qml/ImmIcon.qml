@@ -1,0 +1,19 @@
+import QtQuick
+import Yarlo
+import "ImmIcons.js" as Icons
+
+// One Material icon glyph, sized in pixels.
+Text {
+    property string name: ""
+    property real size: 20
+
+    text: Icons.glyph(name)
+    font.family: "Material Icons"
+    font.pixelSize: size
+    color: PcTheme.onSurface
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    width: size
+    height: size
+    renderType: Text.QtRendering
+}

@@ -1,0 +1,20 @@
+.pragma library
+
+// Material Icons code points of the glyphs the main window uses, by icon name.
+var codes = {
+    "home": 0xe88a, "movie": 0xe02c, "tv": 0xe333, "mic": 0xe029, "smart_toy": 0xf06c,
+    "video_library": 0xe04a, "diamond": 0xead5, "videocam": 0xe04b,
+    "sports_basketball": 0xea26, "play_circle": 0xe1c4, "search": 0xe8b6,
+    "filter_list": 0xe152, "history": 0xe889, "folder_special": 0xe617, "person": 0xe7fd,
+    "person_outline": 0xe7ff, "refresh": 0xe5d5, "more_horiz": 0xe5d3, "remove": 0xe15b,
+    "crop_square": 0xe3c6, "close": 0xe5cd, "favorite": 0xe87d, "favorite_border": 0xe87e,
+    "play_arrow": 0xe037, "cloud_off": 0xe2c1, "arrow_back": 0xe5c4, "system_update": 0xe62a,
+    "local_fire_department": 0xef55, "open_in_new": 0xe89e, "login": 0xea77, "logout": 0xe9ba,
+    "group": 0xe7ef, "expand_less": 0xe5ce, "expand_more": 0xe5cf, "lock": 0xe897,
+    "info": 0xe88e, "campaign": 0xef49
+};
+
+function glyph(name) {
+    var code = codes[name];
+    return code === undefined ? "" : String.fromCharCode(code);
+}

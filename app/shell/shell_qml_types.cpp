@@ -1,0 +1,35 @@
+#include "shell/shell_qml_types.h"
+
+#include "shell/dialog_presenter.h"
+#include "shell/gif_image_state.h"
+#include "shell/imm_rules.h"
+#include "shell/network_image_provider.h"
+#include "shell/network_movie.h"
+
+#include <QFontDatabase>
+#include <QQmlEngine>
+
+namespace imm {
+
+void registerShellQmlTypes()
+{
+    static ImmRules *rules = new ImmRules();
+    qmlRegisterSingletonInstance("Yarlo", 1, 0, "ImmRules", rules);
+    qmlRegisterUncreatableType<ImmDialogPresenter>("Yarlo", 1, 0, "ImmDialogPresenter",
+                                                   QStringLiteral("owned by the shell"));
+    qmlRegisterType<ImmGifImageState>("Yarlo", 1, 0, "ImmGifImageState");
+    qmlRegisterType<NetworkMovie>("Yarlo", 1, 0, "NetworkMovie");
+}
+
+void prepareShellEngine(QQmlEngine &engine)
+{
+    static bool fontLoaded = false;
+    if (!fontLoaded) {
+        fontLoaded = true;
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    }
+    if (!engine.imageProvider(QStringLiteral("net")))
+        engine.addImageProvider(QStringLiteral("net"), new NetworkImageProvider());
+}
+
+} // namespace imm

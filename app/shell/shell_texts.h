@@ -1,0 +1,37 @@
+#pragma once
+
+// Every text the main window's shell shows from its C++ side, in one table. The QML views keep
+// their own small tables at the top of each file.
+
+#include <QString>
+
+namespace imm::texts {
+
+// Channel rail.
+inline const QString kHome = QStringLiteral("首页");
+inline const QString kMemberCentre = QStringLiteral("会员中心");
+inline const QString kAllCategories = QStringLiteral("全部");
+inline const QString kCategoryFallback = QStringLiteral("分类");
+
+// Start-up dialogs and closing.
+inline const QString kUpgradeUrlUnusable = QStringLiteral("无法打开更新下载地址");
+inline const QString kExitTitle = QStringLiteral("退出软件");
+inline const QString kExitQuestion = QStringLiteral("确定要退出软件吗？");
+inline const QString kExitCancel = QStringLiteral("取消");
+inline const QString kExitConfirm = QStringLiteral("退出");
+
+// Busy layer.
+inline const QString kPreparingPlayback = QStringLiteral("正在准备播放…");
+
+// Hero stage.
+inline const QString kHotNow = QStringLiteral("热播中");
+inline const QString kScoreSuffix = QStringLiteral(" 分");
+inline const QString kDescriptionFallback = QStringLiteral("精彩内容正在热播，立即进入播放器观看。");
+
+// Continue-watching card.
+inline const QString kWatchedUpTo = QStringLiteral("已看到 ");
+inline const QString kEpisodePrefix = QStringLiteral("第 ");
+inline const QString kEpisodeSuffix = QStringLiteral(" 集");
+inline const QString kSourcePrefix = QStringLiteral("线路 ");
+
+} // namespace imm::texts

@@ -1,0 +1,110 @@
+#include "shell/rail_channels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<Json> categoriesFrom(const char *text)
+{
+    QList<Json> list;
+    for (const Json &c : json::parse(std::string_view(text)))
+        list.append(c);
+    return list;
+}
+
+TEST(RailChannels, EntriesFromTheCategoryList)
+{
+    struct Case {
+        const char *name;
+        const char *categories;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"no categories", "[]", {"首页", "会员中心"}},
+        {"names in order, member centre last",
+         R"([{"type_id":1,"type_name":"电影"},{"type_id":2,"type_name":"电视剧"}])",
+         {"首页", "电影", "电视剧", "会员中心"}},
+        {"全部, duplicates, blanks and nameless entries dropped; names trimmed",
+         R"([{"name":"全部"},{"name":" 电影 "},{"type_name":"电影"},{"name":"   "},{"id":9},
+             {"name":null,"type_name":"综艺"},{"name":"","type_name":"动漫"}])",
+         {"首页", "电影", "综艺", "会员中心"}},
+        {"a category named 会员中心 keeps its place and is not appended again",
+         R"([{"name":"会员中心"},{"name":"体育"}])", {"首页", "会员中心", "体育"}},
+        {"a category named 首页 is not repeated", R"([{"name":"首页"},{"name":"纪录片"}])",
+         {"首页", "纪录片", "会员中心"}},
+        {"numbers are names too", R"([{"name":2024}])", {"首页", "2024", "会员中心"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imm::railChannels(categoriesFrom(c.categories)), c.expected);
+    }
+}
+
+TEST(RailChannels, FindCategoryMatchesNormalisedNames)
+{
+    const QList<Json> categories = categoriesFrom(R"([
+        {"id":5},
+        {"type_id":1,"type_name":"电 影"},
+        {"type_id":2,"type_name":"电视"},
+        {"type_id":3,"name":"纪录","type_name":"ignored"},
+        {"type_id":4,"type_name":"动漫番剧"}
+    ])");
+    struct Case {
+        const char *name;
+        qint64 expectedTypeId; // 0: a new local category map
+    };
+    const Case cases[] = {
+        {"电影", 1},      // white space inside the category name is ignored
+        {" 电 影 ", 1},   // and in the looked-up name
+        {"电视剧", 2},    // 电视剧 counts as 电视
+        {"纪录片", 3},    // 纪录片 counts as 纪录, and "name" wins over "type_name"
+        {"动漫", 4},      // the category name contains the entry
+        {"动漫番剧精选", 4}, // the entry contains the category name
+        {"体育", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json found = imm::findCategory(QString::fromUtf8(c.name), categories);
+        if (c.expectedTypeId != 0) {
+            EXPECT_EQ(json::integer(json::at(found, "type_id")), c.expectedTypeId);
+        } else {
+            EXPECT_EQ(found, (Json{{"id", 0}, {"name", c.name}}));
+        }
+    }
+}
+
+TEST(RailChannels, NamelessCategoryDoesNotCatchEveryName)
+{
+    // An empty name is contained in every text; the nameless first entry must not win.
+    const QList<Json> categories = categoriesFrom(R"([{"id":7},{"type_id":1,"name":"电影"}])");
+    EXPECT_EQ(json::integer(json::at(imm::findCategory(QStringLiteral("电影"), categories),
+                                     "type_id")),
+              1);
+}
+
+TEST(RailChannels, FirstMatchingCategoryWins)
+{
+    const QList<Json> categories =
+        categoriesFrom(R"([{"id":1,"name":"电视"},{"id":2,"name":"电视剧"}])");
+    EXPECT_EQ(json::integer(json::at(imm::findCategory(QStringLiteral("电视剧"), categories),
+                                     "id")),
+              1);
+}
+
+TEST(RailChannels, ChannelIconsByFirstMatchingWord)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"首页", "home"},         {"电影", "movie"},         {"电视剧", "tv"},
+        {"综艺", "mic"},          {"动漫", "smart_toy"},     {"动画片", "smart_toy"},
+        {"短剧", "video_library"}, {"会员中心", "diamond"},   {"纪录片", "videocam"},
+        {"体育", "sports_basketball"}, {"音乐", "play_circle"},
+        // The first test that holds decides: 电影 is tested before 会员.
+        {"会员电影", "movie"},
+    };
+    for (const auto &[name, icon] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(imm::immChannelIcon(QString::fromUtf8(name)), QString::fromLatin1(icon));
+    }
+}
+
+} // namespace
