@@ -3,6 +3,7 @@
 #include "shell/dialog_presenter.h"
 #include "shell/gif_image_state.h"
 #include "shell/imm_rules.h"
+#include "shell/immersive_pc_shell_state.h"
 #include "shell/network_image_provider.h"
 #include "shell/network_movie.h"
 
@@ -17,6 +18,9 @@ void registerShellQmlTypes()
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "ImmRules", rules);
     qmlRegisterUncreatableType<ImmDialogPresenter>("Yarlo", 1, 0, "ImmDialogPresenter",
                                                    QStringLiteral("owned by the shell"));
+    qmlRegisterType<ImmersivePcShellState>("Yarlo", 1, 0, "ImmersivePcShellState");
+    qmlRegisterUncreatableMetaObject(ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage",
+                                     QStringLiteral("an enumeration"));
     qmlRegisterType<ImmGifImageState>("Yarlo", 1, 0, "ImmGifImageState");
     qmlRegisterType<NetworkMovie>("Yarlo", 1, 0, "NetworkMovie");
 }

@@ -1,0 +1,562 @@
+#include "shell/immersive_pc_shell_state.h"
+
+#include "shell/rail_channels.h"
+#include "shell/shell_texts.h"
+
+#include "backend/json_variant.h"
+#include "state/pc_state.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QQuickWindow>
+#include <QWindow>
+
+namespace {
+
+QVariantList toVariants(const QList<Vod> &vods)
+{
+    QVariantList list;
+    list.reserve(vods.size());
+    for (const Vod &vod : vods)
+        list.append(QVariant::fromValue(vod));
+    return list;
+}
+
+// Only a web address goes to the browser: anything else in the notice (a local path, a custom
+// scheme that launches a program) is not what an update link may do.
+std::optional<QUrl> downloadAddress(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+ImmersivePcShellState::ImmersivePcShellState(QObject *parent)
+    : QObject(parent), m_dialogs(new ImmDialogPresenter(this)),
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+    m_heroTimer.setInterval(kHeroInterval);
+    connect(&m_heroTimer, &QTimer::timeout, this, &ImmersivePcShellState::advanceHero);
+    m_messageTimer.setSingleShot(true);
+    m_messageTimer.setInterval(kMessageTime);
+    connect(&m_messageTimer, &QTimer::timeout, this, [this] {
+        m_messageShown = false;
+        notify();
+    });
+}
+
+ImmersivePcShellState::~ImmersivePcShellState()
+{
+    m_heroTimer.stop();
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void ImmersivePcShellState::setPcState(PcState *state)
+{
+    if (state == m_pc)
+        return;
+    if (m_pc)
+        disconnect(m_pc, nullptr, this, nullptr);
+    m_pc = state;
+    // Every notification of the state is a rebuild of the shell.
+    if (m_pc)
+        connect(m_pc, &PcState::changed, this, &ImmersivePcShellState::changed);
+    notify();
+}
+
+void ImmersivePcShellState::setWindow(QWindow *window)
+{
+    if (window == m_window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
+    m_window = window;
+    if (m_window) {
+        m_window->installEventFilter(this);
+        connect(m_window, &QWindow::activeChanged, this, [this] {
+            if (m_window && m_window->isActive())
+                onWindowFocus();
+        });
+        if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data())) {
+            // Emitted on the render thread; the shell reacts on its own.
+            connect(quick, &QQuickWindow::frameSwapped, this,
+                    &ImmersivePcShellState::onFirstFrame, Qt::QueuedConnection);
+        }
+    }
+    notify();
+}
+
+void ImmersivePcShellState::onFirstFrame()
+{
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+        disconnect(quick, &QQuickWindow::frameSwapped, this, nullptr);
+    // Start-up measurements time the process up to the first frame of the home page.
+    if (qEnvironmentVariableIsSet("YARLO_EXIT_AFTER_FIRST_FRAME")) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    detach(showStartupDialogs());
+}
+
+bool ImmersivePcShellState::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close && !m_allowClose) {
+        // Close prevention: every way of closing the window ends up in the confirmation.
+        event->ignore();
+        detach(onWindowClose());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ImmersivePcShellState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_heroTimer.start();
+}
+
+int ImmersivePcShellState::shownHeroIndex() const
+{
+    const qsizetype count = heroVods().size();
+    if (count == 0)
+        return 0;
+    return int(std::clamp<qsizetype>(m_heroIndex, 0, count - 1));
+}
+
+void ImmersivePcShellState::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    notify();
+}
+
+QStringList ImmersivePcShellState::railChannels() const
+{
+    return imm::railChannels(m_pc ? m_pc->categories() : QList<Json>());
+}
+
+QList<Vod> ImmersivePcShellState::channelVods() const
+{
+    if (!m_pc)
+        return {};
+    if (m_channelIndex != 0 && !m_pc->categoryVods().isEmpty())
+        return m_pc->categoryVods();
+    return m_pc->recommendVods();
+}
+
+QList<Vod> ImmersivePcShellState::heroVods() const
+{
+    if (!m_pc)
+        return {};
+    if (m_channelIndex == 0 && !m_pc->heroVods().isEmpty())
+        return m_pc->heroVods();
+    QList<Vod> channel = channelVods();
+    return channel.isEmpty() ? m_pc->heroVods() : channel;
+}
+
+std::optional<Vod> ImmersivePcShellState::currentHero() const
+{
+    const QList<Vod> vods = heroVods();
+    if (vods.isEmpty())
+        return std::nullopt;
+    return vods.at(shownHeroIndex());
+}
+
+QVariantList ImmersivePcShellState::qmlChannelVods() const
+{
+    return toVariants(channelVods());
+}
+
+QVariantList ImmersivePcShellState::qmlHeroVods() const
+{
+    return toVariants(heroVods());
+}
+
+// --- navigation ---
+
+QCoro::Task<> ImmersivePcShellState::selectChannel(int index)
+{
+    const QStringList channels = railChannels();
+    if (index < 0 || index >= channels.size())
+        co_return;
+    QPointer guard(this);
+    if (channels.at(index) == imm::texts::kMemberCentre) {
+        if (!m_pc)
+            co_return;
+        auto history = m_pc->reloadHistory();
+        auto loved = m_pc->reloadLoved();
+        co_await history;
+        co_await loved;
+        if (!guard)
+            co_return;
+        m_channelIndex = index;
+        m_page = ImmPage::Membership;
+        notify();
+        co_return;
+    }
+    m_channelIndex = index;
+    m_heroIndex = 0;
+    m_page = index == 0 ? ImmPage::Home : ImmPage::Category;
+    notify();
+    if (index != 0 && m_pc)
+        co_await m_pc->loadCategory(findCategory(channels.at(index)));
+}
+
+Json ImmersivePcShellState::findCategory(const QString &name) const
+{
+    return imm::findCategory(name, m_pc ? m_pc->categories() : QList<Json>());
+}
+
+QCoro::Task<> ImmersivePcShellState::search(QString text)
+{
+    const QString query = text.trimmed();
+    if (query.isEmpty() || !m_pc)
+        co_return;
+    QPointer guard(this);
+    co_await m_pc->search(query);
+    if (!guard)
+        co_return;
+    m_page = ImmPage::Search;
+    notify();
+}
+
+void ImmersivePcShellState::backHome()
+{
+    m_page = ImmPage::Home;
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::openMembership()
+{
+    if (!m_pc)
+        co_return;
+    QPointer guard(this);
+    auto history = m_pc->reloadHistory();
+    auto loved = m_pc->reloadLoved();
+    co_await history;
+    co_await loved;
+    if (!guard)
+        co_return;
+    m_channelIndex = int(railChannels().indexOf(imm::texts::kMemberCentre));
+    m_page = ImmPage::Membership;
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::openHistory()
+{
+    if (!m_pc)
+        co_return;
+    QPointer guard(this);
+    co_await m_pc->reloadHistory();
+    if (!guard)
+        co_return;
+    m_page = ImmPage::History;
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::openFavorites()
+{
+    if (!m_pc)
+        co_return;
+    QPointer guard(this);
+    co_await m_pc->reloadLoved();
+    if (!guard)
+        co_return;
+    m_page = ImmPage::Favorites;
+    notify();
+}
+
+void ImmersivePcShellState::refresh()
+{
+    if (m_pc)
+        detach(m_pc->bootstrap());
+}
+
+void ImmersivePcShellState::selectHero(int index)
+{
+    m_heroIndex = index;
+    notify();
+}
+
+void ImmersivePcShellState::advanceHero()
+{
+    if (m_page != ImmPage::Home)
+        return;
+    const qsizetype count = heroVods().size();
+    if (count <= 1)
+        return;
+    m_heroIndex = int((qint64(m_heroIndex) + 1) % count);
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::showCategoryPicker()
+{
+    if (!m_pc)
+        co_return;
+    QPointer guard(this);
+    QVariantList categories;
+    for (const Json &category : m_pc->categories())
+        categories.append(json::toVariant(category));
+    // Maps are filled one entry at a time: GCC 12 rejects brace lists inside coroutines.
+    QVariantMap args;
+    args.insert(QStringLiteral("categories"), categories);
+    const QVariant picked = co_await m_dialogs->open(QStringLiteral("ImmCategoryDialog"), args);
+    if (!guard || !m_pc || !picked.isValid() || picked.isNull())
+        co_return;
+    const Json category = json::fromVariant(picked);
+    if (!category.is_object())
+        co_return;
+    QString name = json::text(json::either(category, "name", "type_name"));
+    if (!json::textForm(json::either(category, "name", "type_name")))
+        name = imm::texts::kCategoryFallback;
+    const QStringList channels = railChannels();
+    int index = 0;
+    for (int i = 0; i < channels.size(); ++i) {
+        if (channels.at(i).contains(name) || name.contains(channels.at(i))) {
+            index = i;
+            break;
+        }
+    }
+    m_channelIndex = index;
+    m_heroIndex = 0;
+    m_page = ImmPage::Category;
+    notify();
+    co_await m_pc->loadCategory(category);
+}
+
+// --- messages and dialogs ---
+
+void ImmersivePcShellState::showMessage(const QString &text, bool error)
+{
+    // One message at a time: a new one replaces the one on screen and gets the full time.
+    m_messageText = text;
+    m_messageError = error;
+    m_messageShown = true;
+    ++m_messageSerial;
+    m_messageTimer.start();
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::showAccount()
+{
+    co_await m_dialogs->open(QStringLiteral("ImmAccountDialog"));
+}
+
+QCoro::Task<> ImmersivePcShellState::showAbout()
+{
+    if (!m_pc)
+        co_return;
+    QVariantMap args;
+    args.insert(QStringLiteral("appName"), m_pc->appName());
+    args.insert(QStringLiteral("appSlogan"), m_pc->appSlogan());
+    args.insert(QStringLiteral("appVersion"), m_pc->appVersion());
+    co_await m_dialogs->open(QStringLiteral("ImmAboutDialog"), args);
+}
+
+QCoro::Task<> ImmersivePcShellState::showStartupDialogs()
+{
+    QPointer guard(this);
+    co_await showAnnouncements();
+    if (!guard)
+        co_return;
+    co_await showUpgrade();
+}
+
+QCoro::Task<> ImmersivePcShellState::showAnnouncements()
+{
+    if (!m_pc || m_announcementsShown || m_pc->announcements().isEmpty())
+        co_return;
+    m_announcementsShown = true;
+    notify();
+    QVariantList list;
+    for (const PcAnnouncement &announcement : m_pc->announcements())
+        list.append(QVariant::fromValue(announcement));
+    QVariantMap args;
+    args.insert(QStringLiteral("announcements"), list);
+    co_await m_dialogs->open(QStringLiteral("ImmAnnouncementDialog"), args);
+}
+
+QCoro::Task<> ImmersivePcShellState::showUpgrade()
+{
+    if (!m_pc || m_upgradeShown || !m_pc->hasAvailableUpgrade())
+        co_return;
+    QPointer guard(this);
+    m_upgradeShown = true;
+    notify();
+    const PcUpgrade upgrade = m_pc->upgrade();
+    QVariantMap args;
+    args.insert(QStringLiteral("upgrade"), QVariant::fromValue(upgrade));
+    const QVariant answer =
+        co_await m_dialogs->open(QStringLiteral("ImmUpgradeDialog"), args, !upgrade.force());
+    if (!guard || answer != QVariant(true))
+        co_return;
+    const std::optional<QUrl> address = downloadAddress(upgrade.url());
+    if (!address || !m_openUrl(*address)) {
+        showMessage(imm::texts::kUpgradeUrlUnusable, true);
+        co_return;
+    }
+    if (upgrade.force())
+        closeWindow();
+}
+
+// --- window ---
+
+void ImmersivePcShellState::onWindowFocus()
+{
+    // Picks up what a player process wrote meanwhile.
+    if (m_pc)
+        detach(m_pc->reloadHistory());
+}
+
+QCoro::Task<> ImmersivePcShellState::onWindowClose()
+{
+    // A second close request while the question is open adds no second question.
+    if (m_confirmingClose)
+        co_return;
+    QPointer guard(this);
+    m_confirmingClose = true;
+    QVariantMap args;
+    args.insert(QStringLiteral("title"), imm::texts::kExitTitle);
+    args.insert(QStringLiteral("text"), imm::texts::kExitQuestion);
+    args.insert(QStringLiteral("cancelText"), imm::texts::kExitCancel);
+    args.insert(QStringLiteral("confirmText"), imm::texts::kExitConfirm);
+    const QVariant answer = co_await m_dialogs->open(QStringLiteral("ImmConfirmDialog"), args);
+    if (!guard)
+        co_return;
+    m_confirmingClose = false;
+    if (answer == QVariant(true))
+        closeWindow();
+}
+
+void ImmersivePcShellState::requestClose()
+{
+    if (m_window)
+        m_window->close();
+    else
+        detach(onWindowClose());
+}
+
+void ImmersivePcShellState::closeWindow()
+{
+    emit exitRequested();
+    if (!m_window)
+        return;
+    m_allowClose = true;
+    m_window->close();
+    // The player processes started from here live on by themselves; this process ends.
+    QCoreApplication::quit();
+}
+
+// --- playback: the player launch fills these in ---
+
+QCoro::Task<> ImmersivePcShellState::play(Vod vod, QString watchRoomCode)
+{
+    Q_UNUSED(watchRoomCode);
+    if (m_preparingPlayback)
+        co_return;
+    m_pendingPlay = std::move(vod);
+    notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::joinSearchRoom(QVariantMap room)
+{
+    const Json map = json::fromVariant(room);
+    const QString code = json::trimmedText(json::at(map, "room_code"));
+    if (code.isEmpty())
+        co_return;
+    co_await play(Vod(map), code);
+}
+
+void ImmersivePcShellState::closePendingPlay()
+{
+    m_pendingPlay.reset();
+    notify();
+}
+
+// --- QML entry points ---
+
+QCoro::Task<> ImmersivePcShellState::detach(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        // The operations report what the user must know themselves; nothing else is shown.
+    }
+}
+
+void ImmersivePcShellState::startSelectChannel(int index)
+{
+    detach(selectChannel(index));
+}
+
+void ImmersivePcShellState::startSearch(const QString &text)
+{
+    detach(search(text));
+}
+
+void ImmersivePcShellState::startShowAccount()
+{
+    detach(showAccount());
+}
+
+void ImmersivePcShellState::startShowCategoryPicker()
+{
+    detach(showCategoryPicker());
+}
+
+void ImmersivePcShellState::startShowAbout()
+{
+    detach(showAbout());
+}
+
+void ImmersivePcShellState::startOpenMembership()
+{
+    detach(openMembership());
+}
+
+void ImmersivePcShellState::startOpenHistory()
+{
+    detach(openHistory());
+}
+
+void ImmersivePcShellState::startOpenFavorites()
+{
+    detach(openFavorites());
+}
+
+void ImmersivePcShellState::startPlay(const Vod &vod, const QString &watchRoomCode)
+{
+    detach(play(vod, watchRoomCode));
+}
+
+void ImmersivePcShellState::startJoinSearchRoom(const QVariantMap &room)
+{
+    detach(joinSearchRoom(room));
+}
+
+void ImmersivePcShellState::startToggleLove(const Vod &vod)
+{
+    if (m_pc)
+        detach(m_pc->toggleLove(vod));
+}
+
+bool ImmersivePcShellState::isLoved(const Vod &vod) const
+{
+    return m_pc && m_pc->lovedIds().contains(vod.id());
+}
