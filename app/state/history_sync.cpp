@@ -7,7 +7,8 @@
 namespace {
 
 // Insertion-ordered map from title id to record: a later record of an id replaces the value
-// and keeps the position of the first.
+// and keeps the position of the first. It points into the inputs; only the records that make
+// the result are copied, once.
 class OrderedRecords {
 public:
     void reserve(size_t n)
@@ -16,27 +17,27 @@ public:
         m_index.reserve(n);
     }
 
-    void put(qint64 id, Json record)
+    void put(qint64 id, const Json *record)
     {
         const auto [it, inserted] = m_index.try_emplace(id, m_entries.size());
         if (inserted)
-            m_entries.push_back(std::move(record));
+            m_entries.push_back({id, record});
         else
-            m_entries[it->second] = std::move(record);
+            m_entries[it->second].second = record;
     }
 
     const Json *find(qint64 id) const
     {
         const auto it = m_index.find(id);
-        return it == m_index.end() ? nullptr : &m_entries[it->second];
+        return it == m_index.end() ? nullptr : m_entries[it->second].second;
     }
 
     bool contains(qint64 id) const { return m_index.contains(id); }
 
-    std::vector<Json> &entries() { return m_entries; }
+    const std::vector<std::pair<qint64, const Json *>> &entries() const { return m_entries; }
 
 private:
-    std::vector<Json> m_entries;
+    std::vector<std::pair<qint64, const Json *>> m_entries;
     std::unordered_map<qint64, size_t> m_index;
 };
 
@@ -63,23 +64,19 @@ HistoryMergeResult mergeHistoryLists(const Json &local, const Json &remote)
     HistoryMergeResult result;
 
     OrderedRecords remoteIndex;
-    std::vector<qint64> remoteOrder;
     if (remote.is_array()) {
         remoteIndex.reserve(remote.size());
         for (const Json &element : remote) {
             if (!element.is_object())
                 continue;
             const qint64 id = historyVodId(element);
-            if (id <= 0)
-                continue;
-            if (!remoteIndex.contains(id))
-                remoteOrder.push_back(id);
-            remoteIndex.put(id, element);
+            if (id > 0)
+                remoteIndex.put(id, &element);
         }
     }
 
     OrderedRecords chosen;
-    chosen.reserve((local.is_array() ? local.size() : 0) + remoteOrder.size());
+    chosen.reserve((local.is_array() ? local.size() : 0) + remoteIndex.entries().size());
     if (local.is_array()) {
         for (const Json &element : local) {
             if (!element.is_object() || isDeletion(element))
@@ -91,28 +88,27 @@ HistoryMergeResult mergeHistoryLists(const Json &local, const Json &remote)
             // Equally new counts for the server: only a strictly newer local record goes up.
             if (!server || historyUpdatedAt(*server) < historyUpdatedAt(element)) {
                 result.toUpload.push_back(element);
-                chosen.put(id, element);
+                chosen.put(id, &element);
             } else {
-                chosen.put(id, *server);
+                chosen.put(id, server);
             }
         }
     }
 
-    for (const qint64 id : remoteOrder) {
+    for (const auto &[id, record] : remoteIndex.entries()) {
         if (!chosen.contains(id))
-            chosen.put(id, *remoteIndex.find(id));
+            chosen.put(id, record);
     }
 
-    std::vector<Json> &records = chosen.entries();
-    std::vector<std::pair<qint64, size_t>> order;
-    order.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        order.emplace_back(historyUpdatedAt(records[i]), i);
+    std::vector<std::pair<qint64, const Json *>> order;
+    order.reserve(chosen.entries().size());
+    for (const auto &[id, record] : chosen.entries())
+        order.emplace_back(historyUpdatedAt(*record), record);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto &a, const auto &b) { return a.first > b.first; });
     if (order.size() > size_t(kMergedHistoryLimit))
         order.resize(kMergedHistoryLimit);
-    for (const auto &[updatedAt, index] : order)
-        result.merged.push_back(std::move(records[index]));
+    for (const auto &[updatedAt, record] : order)
+        result.merged.push_back(*record);
     return result;
 }
