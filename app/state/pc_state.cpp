@@ -70,12 +70,12 @@ QCoro::Task<> PcState::restore()
     if (package.versionCode > 0)
         m_appVersionCode = package.versionCode;
 
-    m_appConfig = decodeMap(prefs->text(QLatin1String(prefs::kAppConfig)));
-    m_userInfo = decodeMap(prefs->text(QLatin1String(prefs::kUserInfo)));
+    m_appConfig = decodeMapUtf8(prefs->textUtf8(QLatin1String(prefs::kAppConfig)));
+    m_userInfo = decodeMapUtf8(prefs->textUtf8(QLatin1String(prefs::kUserInfo)));
 
     m_lovedIds.clear();
     m_lovedVods.clear();
-    for (Json &map : decodeList(prefs->text(QLatin1String(prefs::kLovedVods)))) {
+    for (Json &map : decodeListUtf8(prefs->textUtf8(QLatin1String(prefs::kLovedVods)))) {
         Vod vod(std::move(map));
         if (vod.id() >= 1) {
             m_lovedIds.insert(vod.id());
@@ -84,20 +84,34 @@ QCoro::Task<> PcState::restore()
     }
 
     m_historyVods.clear();
-    for (Json &map : decodeList(prefs->text(QLatin1String(prefs::kHistoryVods))))
+    for (Json &map : decodeListUtf8(prefs->textUtf8(QLatin1String(prefs::kHistoryVods))))
         m_historyVods.push_back(Vod(std::move(map)));
 }
 
 Json PcState::decodeMap(const std::optional<QString> &text)
 {
-    const Json parsed = json::parse(text.value_or(QStringLiteral("{}")));
-    return parsed.is_object() ? parsed : Json::object();
+    return decodeMapUtf8(text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt);
+}
+
+Json PcState::decodeMapUtf8(const std::optional<QByteArray> &utf8)
+{
+    if (!utf8)
+        return Json::object();
+    Json parsed = json::parse(*utf8);
+    return parsed.is_object() ? std::move(parsed) : Json::object();
 }
 
 QList<Json> PcState::decodeList(const std::optional<QString> &text)
 {
-    Json parsed = json::parse(text.value_or(QStringLiteral("[]")));
+    return decodeListUtf8(text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt);
+}
+
+QList<Json> PcState::decodeListUtf8(const std::optional<QByteArray> &utf8)
+{
     QList<Json> maps;
+    if (!utf8)
+        return maps;
+    Json parsed = json::parse(*utf8);
     if (!parsed.is_array())
         return maps;
     maps.reserve(qsizetype(parsed.size()));
@@ -114,7 +128,7 @@ QCoro::Task<> PcState::saveMap(QString key, Json value)
     PreferencesStore *prefs = co_await store();
     if (!guard || !prefs)
         co_return;
-    prefs->setText(key, json::dumpText(value));
+    prefs->setTextUtf8(key, json::dumpUtf8(value));
 }
 
 QCoro::Task<> PcState::storeVods(QString key, QList<Vod> vods)

@@ -140,8 +140,10 @@ public:
     // --- persistence (pure helpers are static) ---
     QCoro::Task<> restore();
     static Json decodeMap(const std::optional<QString> &text);
+    static Json decodeMapUtf8(const std::optional<QByteArray> &utf8);
     // The elements that are objects.
     static QList<Json> decodeList(const std::optional<QString> &text);
+    static QList<Json> decodeListUtf8(const std::optional<QByteArray> &utf8);
     QCoro::Task<> saveMap(QString key, Json value);
     static QString stripPcSuffix(const QString &text);
     static QString shelfTitle(const Json &category);

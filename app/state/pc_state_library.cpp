@@ -57,7 +57,7 @@ QCoro::Task<> PcState::reloadLoved()
         co_return;
     QSet<qint64> ids;
     QList<Vod> vods;
-    for (Json &map : decodeList(prefs->text(QLatin1String(prefs::kLovedVods)))) {
+    for (Json &map : decodeListUtf8(prefs->textUtf8(QLatin1String(prefs::kLovedVods)))) {
         Vod vod(std::move(map));
         if (vod.id() >= 1)
             ids.insert(vod.id());
@@ -129,7 +129,7 @@ QCoro::Task<> PcState::reloadHistory()
     if (!guard || !prefs)
         co_return;
     QList<Vod> local;
-    for (Json &map : decodeList(prefs->text(QLatin1String(prefs::kHistoryVods))))
+    for (Json &map : decodeListUtf8(prefs->textUtf8(QLatin1String(prefs::kHistoryVods))))
         local.push_back(Vod(std::move(map)));
     m_historyVods = local;
     notify();

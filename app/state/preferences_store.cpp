@@ -86,7 +86,7 @@ QString dataDirectory()
 struct PreferencesStore::Row {
     char kind = 0;
     int type = SQLITE_NULL;
-    QString text;
+    QByteArray text; // UTF-8
     qint64 integer = 0;
     double real = 0;
     QByteArray blob;
@@ -122,10 +122,13 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(Options op
     store->exec("PRAGMA synchronous=FULL");
     // Removed or replaced values (an old user record among them) are overwritten in the file.
     store->exec("PRAGMA secure_delete=ON");
-    store->exec("BEGIN IMMEDIATE");
-    store->exec("CREATE TABLE IF NOT EXISTS preferences ("
-                "key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value) WITHOUT ROWID");
-    store->exec("COMMIT");
+    // Only the first open of a new file needs the write lock.
+    if (!store->hasTable()) {
+        store->exec("BEGIN IMMEDIATE");
+        store->exec("CREATE TABLE IF NOT EXISTS preferences ("
+                    "key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value) WITHOUT ROWID");
+        store->exec("COMMIT");
+    }
 
     store->m_select = store->prepare("SELECT kind, value FROM preferences WHERE key = ?1");
     store->m_upsert = store->prepare(
@@ -163,6 +166,17 @@ PreferencesStore::~PreferencesStore()
     sqlite3_close_v2(m_db);
     crypto::cleanse(m_secretServiceKey);
     crypto::cleanse(m_fileKey);
+}
+
+bool PreferencesStore::hasTable()
+{
+    sqlite3_stmt *statement = prepare(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'preferences'");
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail("schema");
+    return rc == SQLITE_ROW;
 }
 
 QString PreferencesStore::filePath() const
@@ -219,9 +233,8 @@ std::optional<PreferencesStore::Row> PreferencesStore::read(const QString &key) 
         row.real = sqlite3_column_double(m_select, 1);
         break;
     case SQLITE_TEXT:
-        row.text = QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(m_select, 1)),
-            sqlite3_column_bytes(m_select, 1));
+        row.text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_select, 1)),
+                              sqlite3_column_bytes(m_select, 1));
         break;
     case SQLITE_BLOB:
         row.blob = QByteArray(static_cast<const char *>(sqlite3_column_blob(m_select, 1)),
@@ -270,6 +283,17 @@ template <typename Bind> void PreferencesStore::write(const QString &key, char k
 
 std::optional<QString> PreferencesStore::text(const QString &key) const
 {
+    std::optional<QByteArray> utf8 = textUtf8(key);
+    if (!utf8)
+        return std::nullopt;
+    QString value = QString::fromUtf8(*utf8);
+    if (prefs::isProtectedKey(key))
+        crypto::cleanse(*utf8);
+    return value;
+}
+
+std::optional<QByteArray> PreferencesStore::textUtf8(const QString &key) const
+{
     const std::optional<Row> row = read(key);
     if (!row)
         return std::nullopt;
@@ -316,14 +340,21 @@ bool PreferencesStore::contains(const QString &key) const
 
 void PreferencesStore::setText(const QString &key, const QString &value)
 {
+    QByteArray utf8 = value.toUtf8();
+    setTextUtf8(key, utf8);
+    if (prefs::isProtectedKey(key))
+        crypto::cleanse(utf8);
+}
+
+void PreferencesStore::setTextUtf8(const QString &key, const QByteArray &utf8)
+{
     if (prefs::isProtectedKey(key)) {
-        const QByteArray sealed = seal(key, value);
+        const QByteArray sealed = seal(key, utf8);
         write(key, kSealed, [&](sqlite3_stmt *s, int i) {
             sqlite3_bind_blob(s, i, sealed.constData(), int(sealed.size()), SQLITE_STATIC);
         });
         return;
     }
-    const QByteArray utf8 = value.toUtf8();
     write(key, kText, [&](sqlite3_stmt *s, int i) {
         sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     });
@@ -361,23 +392,21 @@ const QByteArray &PreferencesStore::keyFileKey()
     return m_fileKey;
 }
 
-QByteArray PreferencesStore::seal(const QString &key, const QString &plain)
+QByteArray PreferencesStore::seal(const QString &key, const QByteArray &utf8)
 {
     const char source =
         m_protection == Protection::SecretService ? kBySecretService : kByKeyFile;
     const QByteArray &secret = source == kBySecretService ? m_secretServiceKey : keyFileKey();
     const QByteArray nonce = crypto::randomBytes(kNonceSize);
-    QByteArray utf8 = plain.toUtf8();
     const QByteArray cipher =
         crypto::aes256GcmEncrypt(utf8, secret, nonce, associatedData(source, key));
-    crypto::cleanse(utf8);
     QByteArray sealed;
     sealed.reserve(2 + kNonceSize + cipher.size());
     sealed.append(kSealFormat).append(source).append(nonce).append(cipher);
     return sealed;
 }
 
-std::optional<QString> PreferencesStore::unseal(const QString &key, const QByteArray &sealed) const
+std::optional<QByteArray> PreferencesStore::unseal(const QString &key, const QByteArray &sealed) const
 {
     if (sealed.size() < 2 + kNonceSize || sealed[0] != kSealFormat)
         return std::nullopt;
@@ -400,17 +429,15 @@ std::optional<QString> PreferencesStore::unseal(const QString &key, const QByteA
         return std::nullopt;
     std::optional<QByteArray> plain = crypto::aes256GcmDecrypt(
         sealed.mid(2 + kNonceSize), secret, sealed.mid(2, kNonceSize), associatedData(source, key));
-    if (!plain)
-        return std::nullopt;
-    QString text = QString::fromUtf8(*plain);
-    crypto::cleanse(*plain);
-    return text;
+    return plain;
 }
 
 void PreferencesStore::sealPlainValues()
 {
     const QString key = QLatin1String(prefs::kUserInfo);
     try {
+        if (const std::optional<Row> row = read(key); !row || row->kind != kText)
+            return;
         // Read and rewrite in one transaction, so a newer value from another process is
         // never replaced by this older one.
         transaction("seal", [&] {

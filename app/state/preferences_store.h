@@ -75,6 +75,8 @@ public:
     // protected value that cannot be unsealed reads as missing. Throws StoreError when the
     // file cannot be read.
     std::optional<QString> text(const QString &key) const;
+    // The same as UTF-8 bytes, for callers that parse the text right away.
+    std::optional<QByteArray> textUtf8(const QString &key) const;
     std::optional<qint64> integer(const QString &key) const;
     std::optional<double> real(const QString &key) const;
     std::optional<bool> truth(const QString &key) const;
@@ -82,6 +84,7 @@ public:
 
     // Writes replace the key's value whatever its type was. Throw StoreError.
     void setText(const QString &key, const QString &value);
+    void setTextUtf8(const QString &key, const QByteArray &utf8);
     void setInteger(const QString &key, qint64 value);
     void setReal(const QString &key, double value);
     void setTruth(const QString &key, bool value);
@@ -96,11 +99,12 @@ private:
     template <typename Bind> bool upsert(const QString &key, char kind, Bind bind);
     template <typename Bind> void write(const QString &key, char kind, Bind bind);
     void exec(const char *sql);
+    bool hasTable();
     sqlite3_stmt *prepare(const char *sql) const;
     [[noreturn]] void fail(const char *what) const;
 
-    QByteArray seal(const QString &key, const QString &plain);
-    std::optional<QString> unseal(const QString &key, const QByteArray &sealed) const;
+    QByteArray seal(const QString &key, const QByteArray &utf8);
+    std::optional<QByteArray> unseal(const QString &key, const QByteArray &sealed) const;
     const QByteArray &keyFileKey();
     void sealPlainValues();
 

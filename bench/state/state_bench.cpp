@@ -206,3 +206,4 @@ int main(int argc, char **argv)
     std::printf("ratio n/a\n");
     return 1;
 }
+
