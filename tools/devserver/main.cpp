@@ -64,9 +64,16 @@ void waitForStopSignal(sigset_t stopSignals)
         devserver::terminateMediaJobs();
         std::_Exit(128 + received);
     }
-    // stop() may come before the server loop started; repeat until the loop has ended.
-    while (!g_finished.load()) {
+    // stop() may come before the server loop started, so it is repeated until the loop ends.
+    // The loop also waits for idle keep-alive connections to time out; once no request is being
+    // handled nothing is left to finish (every write is committed before its answer goes out),
+    // so the process leaves without that wait.
+    for (int i = 0; !g_finished.load(); ++i) {
         server->stop();
+        if (server->idle() || i >= 100) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -102,9 +102,9 @@ std::int64_t requiredVodId(const Json &record)
 Server::Server(ServerOptions options, const Catalogue &catalogue, Store &store)
     : m_options(std::move(options)), m_catalogue(catalogue), m_store(store)
 {
-    m_http.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    m_http.new_task_queue = [] { return new httplib::ThreadPool(64); };
     m_http.set_payload_max_length(kMaxBody);
-    m_http.set_keep_alive_timeout(30);
+    m_http.set_keep_alive_timeout(5);
     m_http.set_keep_alive_max_count(1000);
     installRoutes();
 }
@@ -245,6 +245,11 @@ void Server::installRoutes()
 
 void Server::handleApi(const httplib::Request &req, httplib::Response &res)
 {
+    struct InFlight {
+        std::atomic<int> &count;
+        explicit InFlight(std::atomic<int> &c) : count(c) { ++count; }
+        ~InFlight() { --count; }
+    } inFlight(m_inFlight);
     Json entry;
     entry["time_ms"] = nowMilliseconds();
     entry["method"] = req.method;

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -36,6 +37,8 @@ public:
     void stop();
 
     std::string boundBase() const;
+    // No API request is being handled (idle keep-alive connections do not count).
+    bool idle() const { return m_inFlight.load() == 0; }
 
 private:
     struct Call {
@@ -92,6 +95,7 @@ private:
     httplib::Server m_http;
     std::map<std::string, Endpoint, std::less<>> m_endpoints;
     int m_port = -1;
+    std::atomic<int> m_inFlight { 0 };
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;

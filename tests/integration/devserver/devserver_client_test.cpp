@@ -1,0 +1,53 @@
+// The client's own transport and address discovery against the server: both answer forms read
+// the same, and the server's Chinese messages reach the user unchanged.
+
+#include "devserver_test_util.h"
+
+#include "backend/errors.h"
+#include "backend/pc_api.h"
+#include "startup/backend_url.h"
+#include "startup/runtime_package.h"
+#include "support/task_runner.h"
+
+using namespace devserver_test;
+using namespace std::chrono_literals;
+
+TEST(DevServerWithClient, TransportReadsBothAnswerFormsAndTheServerMessages)
+{
+    for (const bool plain : { false, true }) {
+        SCOPED_TRACE(plain ? "plain" : "encrypted");
+        TestInstall install;
+        DevServer server(install, DevServer::Options { {}, plain, {} });
+        const PcApi api(server.baseUrl());
+        const Json home = testsupport::runTask(api.post("/api/v1/pc/home"), 20s);
+        EXPECT_EQ(home["hero"].size(), 6u);
+
+        const Json user = testsupport::runTask(
+            api.post("/api/v1/user/registe",
+                Json { { "username", "客户端" }, { "password", "pw" }, { "group", 2 } }),
+            20s);
+        const QString token = json::text(user["token"]);
+        const Json history = testsupport::runTask(
+            api.post("/api/v1/vod/historyvod", Json { { "action", "getlist" } }, token), 20s);
+        EXPECT_TRUE(history.is_array());
+
+        try {
+            testsupport::runTask(api.post("/api/v1/user/user_info", Json::object(), "stale"), 20s);
+            ADD_FAILURE() << "a stale token was accepted";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(cleanError(e), "登录已失效，请重新登录");
+        }
+    }
+}
+
+TEST(DevServerWithClient, DiscoveryFindsTheServerThroughItsAddressText)
+{
+    TestInstall install;
+    DevServer server(install);
+    RuntimePackageConfig config;
+    config.backendTxtUrl = server.backendTxtUrl();
+    setRuntimePackageConfig(config);
+    testsupport::runTask(resolveBackendUrl(), 20s);
+    ASSERT_TRUE(backendBaseUrl().has_value());
+    EXPECT_EQ(*backendBaseUrl(), server.baseUrl());
+}
