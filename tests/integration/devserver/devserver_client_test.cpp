@@ -9,6 +9,8 @@
 #include "startup/runtime_package.h"
 #include "support/task_runner.h"
 
+#include <QFile>
+
 using namespace devserver_test;
 using namespace std::chrono_literals;
 
@@ -44,8 +46,12 @@ TEST(DevServerWithClient, DiscoveryFindsTheServerThroughItsAddressText)
 {
     TestInstall install;
     DevServer server(install);
-    RuntimePackageConfig config;
-    config.backendTxtUrl = server.backendTxtUrl();
+    // The package file the helper writes is what a client started from the install reads.
+    testsupport::pointAtDevServer(install, server);
+    QFile file(install.binDir() + "/" + package::kFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const RuntimePackageConfig config = package::readFile(file.readAll());
+    EXPECT_EQ(config.backendTxtUrl, server.backendTxtUrl());
     setRuntimePackageConfig(config);
     testsupport::runTask(resolveBackendUrl(), 20s);
     ASSERT_TRUE(backendBaseUrl().has_value());
