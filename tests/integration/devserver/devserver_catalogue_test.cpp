@@ -131,6 +131,13 @@ TEST_F(DevServerCatalogue, LibraryFiltersByTheCategoryOwnKeysOnly)
     for (const Json &v : years)
         EXPECT_EQ(text(v, "vod_year"), "2024");
 
+    // A key narrows the column it stands for, not a column of its own name.
+    const Json free = ok("/api/v1/vod/library",
+        { { "ptype", 6 }, { "limit", 50 }, { "filter", { { "charge", "免费" } } } });
+    EXPECT_EQ(free.size(), 4u);
+    for (const Json &v : free)
+        EXPECT_THAT(text(v, "vod_remarks"), HasSubstr("免费"));
+
     // Text that would change a statement is only ever a value.
     EXPECT_TRUE(
         ok("/api/v1/vod/library", { { "ptype", 2 }, { "filter", { { "area", "' OR 1=1 --" } } } })
