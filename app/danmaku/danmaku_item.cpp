@@ -111,17 +111,28 @@ bool danmakuIsScroll(std::string_view mode)
 }
 
 DanmakuItem::DanmakuItem(double time, std::string mode, DanmakuArgb color, std::string text)
+    : DanmakuItem(
+        time, std::make_shared<const Data>(Data { color, std::move(mode), std::move(text) }))
 {
-    const int codePoints = danmakuCodePoints(text);
-    const bool blank = danmakuIsBlank(text);
-    const bool scroll = danmakuIsScroll(mode);
-    const bool top = equalsLowerAscii(mode, "top");
-    const bool bottom = equalsLowerAscii(mode, "bottom");
-    m_data = std::make_shared<const Data>(Data { nextSerial(), time, codePoints, blank, scroll, top,
-        bottom, color, std::move(mode), std::move(text) });
+}
+
+DanmakuItem::DanmakuItem(double time, std::shared_ptr<const Data> data)
+    : m_time(time), m_serial(nextSerial()), m_codePoints(danmakuCodePoints(data->text)), m_flags(0),
+      m_data(std::move(data))
+{
+    const std::string &mode = m_data->mode;
+    if (danmakuIsBlank(m_data->text))
+        m_flags |= kBlank;
+    if (danmakuIsScroll(mode))
+        m_flags |= kScroll;
+    if (equalsLowerAscii(mode, "top"))
+        m_flags |= kTop;
+    if (equalsLowerAscii(mode, "bottom"))
+        m_flags |= kBottom;
 }
 
 DanmakuItem DanmakuItem::withTime(double time) const
 {
-    return DanmakuItem(time, m_data->mode, m_data->color, m_data->text);
+    // The texts are immutable and shared; only the time and the identity are new.
+    return DanmakuItem(time, m_data);
 }

@@ -25,44 +25,46 @@ public:
     // lower-cases it and treats anything but "top", "bottom" and "fixed" as scrolling).
     DanmakuItem(double time, std::string mode, DanmakuArgb color, std::string text);
 
-    double time() const { return m_data->time; }
+    double time() const { return m_time; }
     const std::string &mode() const { return m_data->mode; }
     DanmakuArgb color() const { return m_data->color; }
     const std::string &text() const { return m_data->text; }
 
     // Derived once at construction; the scheduler reads them every frame.
-    int codePoints() const { return m_data->codePoints; }
-    bool isScroll() const { return m_data->scroll; }
+    int codePoints() const { return m_codePoints; }
+    bool isScroll() const { return m_flags & kScroll; }
     // True when the text is empty or white space only (Unicode white space, the ideographic space
     // and the byte order mark included): such a comment is never queued or shown.
-    bool isBlank() const { return m_data->blank; }
+    bool isBlank() const { return m_flags & kBlank; }
     // The lower-cased mode is "top" / "bottom": where the painter stacks a fixed comment.
-    bool isTopMode() const { return m_data->top; }
-    bool isBottomMode() const { return m_data->bottom; }
+    bool isTopMode() const { return m_flags & kTop; }
+    bool isBottomMode() const { return m_flags & kBottom; }
 
     // Identity: unique per constructed comment, shared by copies of the handle.
-    std::uint64_t serial() const { return m_data->serial; }
+    std::uint64_t serial() const { return m_serial; }
     friend bool operator==(const DanmakuItem &a, const DanmakuItem &b)
     {
-        return a.m_data == b.m_data;
+        return a.m_serial == b.m_serial;
     }
 
     // A new comment (new identity) with the same mode, colour and text, due at `time`.
     DanmakuItem withTime(double time) const;
 
 private:
+    enum Flag : std::uint8_t { kBlank = 1, kScroll = 2, kTop = 4, kBottom = 8 };
     struct Data {
-        std::uint64_t serial;
-        double time;
-        int codePoints;
-        bool blank;
-        bool scroll;
-        bool top;
-        bool bottom;
         DanmakuArgb color;
         std::string mode;
         std::string text;
     };
+    DanmakuItem(double time, std::shared_ptr<const Data> data);
+
+    // What the scheduler reads on every row it passes is kept in the handle itself, so walking
+    // the row list never leaves the list's own memory; the texts are shared.
+    double m_time;
+    std::uint64_t m_serial;
+    int m_codePoints;
+    std::uint8_t m_flags;
     std::shared_ptr<const Data> m_data;
 };
 

@@ -41,10 +41,10 @@ double flightFor(const DanmakuItem &item, double speedFactor)
 
 // Admission against a trial placement already built for the current geometry; the public
 // canEnter builds the trial and comes here, so both give the same answer bit for bit.
-bool admits(const DanmakuItem &item, const danmakudetail::Motion &trial, bool afterSeek, double now)
+bool admits(const danmakudetail::Motion &trial, bool afterSeek, double now)
 {
     const double flight = trial.flightSeconds;
-    const double progress = flight > 0 ? (now - item.time()) / flight : 1;
+    const double progress = flight > 0 ? (now - trial.startTime) / flight : 1;
     if (afterSeek)
         return progress < kDanmakuSeekAdmission;
     if (!trial.scroll)
@@ -52,6 +52,23 @@ bool admits(const DanmakuItem &item, const danmakudetail::Motion &trial, bool af
     if (progress <= 0)
         return true;
     return trial.leftAt(now) >= trial.canvasWidth;
+}
+
+// How far behind the clock a row may be due and still pass `admits` with this geometry: the
+// longest flight at this speed, and for ordinary frames the slowest a scrolling comment can move
+// (the narrowest text on this canvas). Anything older is refused anyway, so the row scan jumps
+// over it; after a seek that skips most of the 12 s look-back.
+double admissionWindow(bool afterSeek, double canvasWidth, double speedFactor)
+{
+    const double speed = clampTo(speedFactor, kMinSpeed, kMaxSpeed);
+    const double longestScroll = clampTo(9.0 / speed, 1.2, 12.0);
+    const double longestFixed = clampTo(3.4 / speed, 1.2, 5.0);
+    if (afterSeek)
+        return kDanmakuSeekAdmission * std::max(longestScroll, longestFixed);
+    const double slowestTravel
+        = clampTo(canvasWidth, kMinCanvasWidth, kMaxCanvasWidth) + kDanmakuEntryMargin + 120;
+    return std::max(
+        kDanmakuFixedAdmission * longestFixed, kDanmakuEntryMargin * longestScroll / slowestTravel);
 }
 
 // Lowest open lane for a trial placement. One pass over the shown comments marks the refused
@@ -175,7 +192,7 @@ bool DanmakuTimeline::canEnter(const DanmakuItem &item, bool afterSeek, double n
 {
     const auto trial
         = danmakudetail::makeMotion(item, canvasWidth, fontScale, speedFactor, item.time());
-    return admits(item, trial, afterSeek, now);
+    return admits(trial, afterSeek, now);
 }
 
 int DanmakuTimeline::findOpenLane(std::span<const ActiveDanmaku> active, int laneCount,
@@ -218,9 +235,8 @@ const std::vector<ActiveDanmaku> &DanmakuTimeline::advance(std::span<const Danma
     // Dropping the waiting comments that can no longer enter before taking new rows gives the
     // same queue as dropping afterwards: a row taken in this call has just passed the same test.
     if (!m_pending.empty()) {
-        std::erase_if(m_pending, [&](const Pending &waiting) {
-            return !admits(waiting.item, waiting.trial, afterSeek, now);
-        });
+        std::erase_if(m_pending,
+            [&](const Pending &waiting) { return !admits(waiting.trial, afterSeek, now); });
     }
 
     if (now >= m_lastTime) {
@@ -239,6 +255,13 @@ void DanmakuTimeline::takeDueRows(
 {
     const double horizon = now + kDanmakuLookAheadSeconds;
     const std::size_t count = rows.size();
+    // The margin dwarfs any rounding in the admission test, so no row that could enter is
+    // skipped.
+    const double oldest = now
+        - admissionWindow(afterSeek, geometry.canvasWidth, geometry.speedFactor)
+        - (1e-3 + 1e-9 * std::fabs(now));
+    if (m_nextIndex < count && rows[m_nextIndex].time() < oldest)
+        m_nextIndex += lowerBoundBySecond(rows.subspan(m_nextIndex), oldest);
     while (m_nextIndex < count) {
         const DanmakuItem &item = rows[m_nextIndex];
         if (item.time() > horizon)
@@ -248,7 +271,7 @@ void DanmakuTimeline::takeDueRows(
             continue;
         const auto trial = danmakudetail::makeMotion(
             item, geometry.canvasWidth, geometry.fontScale, geometry.speedFactor, item.time());
-        if (!admits(item, trial, afterSeek, now))
+        if (!admits(trial, afterSeek, now))
             continue;
         m_seen.insert(item.serial());
         m_pending.push_back(Pending { item, trial });

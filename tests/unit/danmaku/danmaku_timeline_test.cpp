@@ -103,12 +103,12 @@ TEST(DanmakuTimelineRows, PassedTheLastRowRecentRowsAreLookedOverAgain)
 {
     // Once the cursor is past the last row the rows of the last 12 s are looked at again each
     // frame; a top comment too far along at normal speed (35 % of 3.4 s) enters once the speed
-    // setting is halved (24 % of 5 s).
+    // setting is halved (29.9 % of 5 s).
     const std::vector<DanmakuItem> rows { top(10) };
     DanmakuTimeline timeline;
     timeline.advance(rows, 4, 1280, 1, 11.2, 11.2, 1);
     ASSERT_FALSE(timeline.hasSeen(rows[0]));
-    timeline.advance(rows, 4, 1280, 1, 11.21, 11.21, 0.5);
+    timeline.advance(rows, 4, 1280, 1, 11.495, 11.495, 0.5);
     EXPECT_TRUE(isShown(timeline, rows[0]));
 }
 
@@ -233,21 +233,26 @@ TEST(DanmakuTimelineSeek, SeekingBackShowsCommentsAgain)
 
 TEST(DanmakuTimelineSeek, AfterASeekCommentsUpTo55PercentEnterMidway)
 {
+    const std::string longest(60, 'a'); // flies the longest, 9 s
     const struct {
         const char *mode;
+        std::string text;
         double progress;
         bool shown;
     } cases[] = {
-        { "scroll", 0.54, true },
-        { "scroll", 0.56, false },
-        { "top", 0.4, true },
-        { "top", 0.54, true },
-        { "bottom", 0.56, false },
+        { "scroll", "abc", 0.54, true },
+        { "scroll", "abc", 0.56, false },
+        { "scroll", longest, 0.549, true },
+        { "top", "abc", 0.4, true },
+        { "top", "abc", 0.549, true },
+        { "bottom", "abc", 0.56, false },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.progress));
-        const DanmakuItem comment = item(20, c.mode);
-        const double now = 20 + c.progress * danmakuFlightSeconds(comment, 1);
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.text.size()) + " "
+            + std::to_string(c.progress));
+        const DanmakuItem comment = item(20, c.mode, c.text);
+        const double flight = danmakuFlightSeconds(comment, 1);
+        const double now = 20 + c.progress * flight;
         const std::vector<DanmakuItem> rows { comment };
         DanmakuTimeline timeline;
         frame(timeline, rows, now);
@@ -260,7 +265,7 @@ TEST(DanmakuTimelineSeek, AfterASeekCommentsUpTo55PercentEnterMidway)
             continue;
         EXPECT_EQ(shown->startTime(), 20); // not shifted to the time it entered
         if (shown->isScroll()) {
-            EXPECT_NEAR(shown->spanAt(now).left, 1320 - c.progress * 1440, 1e-6);
+            EXPECT_NEAR(shown->spanAt(now).left, 1320 - c.progress * shown->totalTravel(), 1e-6);
         }
         timeline.advance(rows, 4, 1280, 1, now + 1.0 / 60, 5 + 1.0 / 60, 1);
         EXPECT_TRUE(isShown(timeline, comment));
