@@ -208,11 +208,13 @@ public:
         const DanmakuItem &item, double now, double canvasWidth, double fontScale,
         double speedFactor);
 
-    // One frame. `rows`: the player's comments sorted by time (only read; it may be replaced by
-    // a copy between calls). `laneCount` <= 0 counts as 1. `canvasWidth`: the drawing area's
-    // current width. `fontScale`: the font size setting / 20. `now`: the danmaku clock.
-    // `position`: the player's last reported position, used only to notice seeks (a fall back of
-    // more than 0.35 s or an advance of more than 3 s since the previous call).
+    // One frame. `rows`: the player's comments sorted by time, all times finite (only read; it
+    // may be replaced between calls by a copy that holds the same items plus new ones; a list
+    // of other comments, such as the next episode's, calls for reset() first). `laneCount` <= 0
+    // counts as 1. `canvasWidth`: the drawing area's current width. `fontScale`: the font size
+    // setting / 20. `now`: the danmaku clock. `position`: the player's last reported position, used
+    // only to notice seeks (a fall back of more than 0.35 s or an advance of more than 3 s since
+    // the previous call).
     const std::vector<ActiveDanmaku> &advance(std::span<const DanmakuItem> rows, int laneCount,
         double canvasWidth, double fontScale, double now, double position, double speedFactor);
 

@@ -249,3 +249,27 @@ TEST(DanmakuFunctions, ItemsAreComparedByIdentity)
     EXPECT_EQ(a.withTime(7).time(), 7);
     EXPECT_EQ(a.withTime(7).text(), "same");
 }
+
+TEST(DanmakuFunctions, SeenSetGrowsAndForgetsOnClear)
+{
+    DanmakuSeenSet seen;
+    for (std::uint64_t serial = 1; serial <= 1000; ++serial)
+        ASSERT_TRUE(seen.insert(serial * 977));
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_FALSE(seen.insert(977));
+    EXPECT_TRUE(seen.contains(500 * 977));
+    EXPECT_FALSE(seen.contains(978));
+
+    // Far more clears than the 16-bit generation tag can count: old entries never come back.
+    for (int round = 0; round < 70000; ++round) {
+        seen.clear();
+        ASSERT_FALSE(seen.contains(977)) << round;
+        seen.insert(977);
+        ASSERT_TRUE(seen.contains(977)) << round;
+        ASSERT_FALSE(seen.contains(500 * 977)) << round;
+    }
+    seen.clear();
+    EXPECT_EQ(seen.size(), 0u);
+    for (std::uint64_t serial = 1; serial <= 1000; ++serial)
+        ASSERT_FALSE(seen.contains(serial * 977));
+}
