@@ -18,8 +18,7 @@
 // the overlay turns it into a QColor with QColor::fromRgba.
 using DanmakuArgb = std::uint32_t;
 
-class DanmakuItem
-{
+class DanmakuItem {
 public:
     // `text` is UTF-8; `mode` is the display mode ("scroll", "top", "bottom"; the engine
     // lower-cases it and treats anything but "top", "bottom" and "fixed" as scrolling).

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-class DanmakuSeenSet
-{
+class DanmakuSeenSet {
 public:
     bool contains(std::uint64_t serial) const
     {

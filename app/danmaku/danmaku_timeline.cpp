@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 // A value that is not a number lands on the lower bound rather than spreading NaN through the
 // geometry of every later comment.
@@ -151,8 +150,7 @@ int danmakuLaneCountForDisplayArea(double displayArea)
     return static_cast<int>(clampTo(lanes, 2, 8));
 }
 
-namespace danmakudetail
-{
+namespace danmakudetail {
 
 Motion makeMotion(const DanmakuItem &item, double canvasWidth, double fontScale, double speedFactor,
     double startTime)

@@ -72,8 +72,7 @@ struct DanmakuSpan {
     double right;
 };
 
-namespace danmakudetail
-{
+namespace danmakudetail {
 
 // The geometry of a placed comment without the comment itself, so that the scheduler's trial
 // placements never copy an item handle.
@@ -124,8 +123,7 @@ Motion makeMotion(const DanmakuItem &item, double canvasWidth, double fontScale,
 } // namespace danmakudetail
 
 // One comment that has been given a lane. Immutable.
-class ActiveDanmaku
-{
+class ActiveDanmaku {
 public:
     // Clamps speed to 0.5..8 (flightSeconds = danmakuFlightSeconds(item, speed)), the canvas width
     // to 240..3840 and the font scale to 0.6..2.
@@ -185,8 +183,7 @@ private:
 };
 
 // The scheduler; one per player window.
-class DanmakuTimeline
-{
+class DanmakuTimeline {
 public:
     // None when the text is blank; otherwise ActiveDanmaku::create with startTime = item.time.
     static std::optional<ActiveDanmaku> schedule(const DanmakuItem &item,

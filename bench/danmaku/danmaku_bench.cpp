@@ -42,8 +42,7 @@ void operator delete(void *p, std::size_t) noexcept
     std::free(p);
 }
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 

@@ -10,8 +10,7 @@
 
 using namespace dmtest;
 
-namespace
-{
+namespace {
 
 std::string repeat(const std::string &unit, int times)
 {

@@ -11,8 +11,7 @@
 #include <set>
 #include <string>
 
-namespace
-{
+namespace {
 
 struct Feed {
     std::mt19937_64 rng;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace dmtest
-{
+namespace dmtest {
 
 inline DanmakuItem scroll(double time, std::string text = "abc")
 {
