@@ -149,6 +149,8 @@ public:
     static QString shelfTitle(const Json &category);
     static QList<Vod> vodList(const Json &value);
     static QList<Vod> filterLocal(const QList<Vod> &list, const Json &filters);
+    // The titles of a further page that are not shown yet (nor repeated within the page).
+    static QList<Vod> newTitlesOfPage(const QList<Vod> &shown, const QList<Vod> &page);
     // A category's id: "type_id", then "id", by integer reading (0 when neither reads).
     static qint64 categoryId(const Json &category);
 

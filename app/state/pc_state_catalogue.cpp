@@ -337,20 +337,7 @@ QCoro::Task<> PcState::loadMoreCategory()
         if (!guard)
             co_return;
         const QList<Vod> page = vodList(answer);
-        QSet<qint64> seen;
-        for (const Vod &vod : m_categoryVods->vods())
-            seen.insert(vod.id());
-        QList<Vod> added;
-        for (const Vod &vod : page) {
-            const qint64 vodId = vod.id();
-            if (vodId < 1) {
-                added.push_back(vod);
-            } else if (!seen.contains(vodId)) {
-                seen.insert(vodId);
-                added.push_back(vod);
-            }
-        }
-        m_categoryVods->append(added);
+        m_categoryVods->append(newTitlesOfPage(m_categoryVods->vods(), page));
         ++m_categoryPage;
         // A full page promises another even when all of it was already shown.
         m_categoryHasMore = page.size() >= kCategoryPageSize;
@@ -360,6 +347,23 @@ QCoro::Task<> PcState::loadMoreCategory()
     }
     m_categoryLoadingMore = false;
     notify();
+}
+
+QList<Vod> PcState::newTitlesOfPage(const QList<Vod> &shown, const QList<Vod> &page)
+{
+    QSet<qint64> seen;
+    for (const Vod &vod : shown)
+        seen.insert(vod.id());
+    QList<Vod> added;
+    for (const Vod &vod : page) {
+        const qint64 id = vod.id();
+        // Titles without a real id cannot be told apart, so they always stay.
+        if (id < 1 || !seen.contains(id)) {
+            seen.insert(id);
+            added.push_back(vod);
+        }
+    }
+    return added;
 }
 
 QList<Vod> PcState::filterLocal(const QList<Vod> &list, const Json &filters)

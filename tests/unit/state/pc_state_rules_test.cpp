@@ -372,6 +372,29 @@ TEST(PcStateCatalogue, FilterLocal)
         EXPECT_EQ(idsOf(PcState::filterLocal(list, c.filters)), c.ids) << c.filters.dump();
 }
 
+TEST(PcStateCatalogue, NewTitlesOfPage)
+{
+    const auto vods = [](std::initializer_list<qint64> ids) {
+        QList<Vod> list;
+        for (const qint64 id : ids)
+            list.push_back(Vod(id ? vodJson(id, "T") : Json{{"vod_name", "no id"}}));
+        return list;
+    };
+    const struct {
+        QList<Vod> shown;
+        QList<Vod> page;
+        QList<qint64> added;
+    } cases[] = {
+        {vods({1, 2, 3}), vods({4, 5}), {4, 5}},
+        {vods({1, 2, 3}), vods({3, 4, 1}), {4}},
+        {vods({1}), vods({2, 2, 3, 2}), {2, 3}},
+        {vods({0}), vods({0, 0, 5}), {0, 0, 5}},
+        {vods({}), vods({}), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(idsOf(PcState::newTitlesOfPage(c.shown, c.page)), c.added);
+}
+
 TEST_F(PcStateRules, FavoriteVideos)
 {
     const Json loved = Json::array({vodJson(1, "A"), vodJson(2, "B"), vodJson(4, "gone")});
