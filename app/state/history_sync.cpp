@@ -21,7 +21,7 @@ public:
     {
         const auto [it, inserted] = m_index.try_emplace(id, m_entries.size());
         if (inserted)
-            m_entries.push_back({id, record});
+            m_entries.push_back({ id, record });
         else
             m_entries[it->second].second = record;
     }
@@ -104,8 +104,8 @@ HistoryMergeResult mergeHistoryLists(const Json &local, const Json &remote)
     order.reserve(chosen.entries().size());
     for (const auto &[id, record] : chosen.entries())
         order.emplace_back(historyUpdatedAt(*record), record);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::stable_sort(
+        order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     if (order.size() > size_t(kMergedHistoryLimit))
         order.resize(kMergedHistoryLimit);
     for (const auto &[updatedAt, record] : order)

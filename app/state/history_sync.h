@@ -10,7 +10,7 @@
 inline constexpr int kMergedHistoryLimit = 200;
 
 struct HistoryMergeResult {
-    Json merged = Json::array();   // the new history, newest first, at most 200 records
+    Json merged = Json::array(); // the new history, newest first, at most 200 records
     Json toUpload = Json::array(); // local records the server lacks or holds in an older form
 };
 

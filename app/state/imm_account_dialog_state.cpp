@@ -5,7 +5,7 @@
 
 const QString ImmAccountDialogState::kMissingInput = QStringLiteral("请输入账号和密码");
 
-ImmAccountDialogState::ImmAccountDialogState(QObject *parent) : QObject(parent) {}
+ImmAccountDialogState::ImmAccountDialogState(QObject *parent) : QObject(parent) { }
 
 ImmAccountDialogState::ImmAccountDialogState(PcState *state, QObject *parent)
     : QObject(parent), m_state(state)

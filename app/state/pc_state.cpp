@@ -7,12 +7,12 @@
 
 #include <QPointer>
 
-const QString PcState::kNoBackendMessage =
-    QStringLiteral("无法连接后端：打包时填写的 TXT 地址无法访问或内容无效。");
-const QString PcState::kNoContentMessage =
-    QStringLiteral("无法连接内容服务（CMS/Go 后端），请检查 TXT 中的后端地址是否可访问。");
+const QString PcState::kNoBackendMessage
+    = QStringLiteral("无法连接后端：打包时填写的 TXT 地址无法访问或内容无效。");
+const QString PcState::kNoContentMessage
+    = QStringLiteral("无法连接内容服务（CMS/Go 后端），请检查 TXT 中的后端地址是否可访问。");
 
-PcState::PcState(QObject *parent) : PcState(PcApi(), parent) {}
+PcState::PcState(QObject *parent) : PcState(PcApi(), parent) { }
 
 PcState::PcState(PcApi api, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_categoryVods(new VodListModel(this))
@@ -189,7 +189,8 @@ QString PcState::logoUrl() const
 QString PcState::accessMode() const
 {
     const Json &mode = json::at(m_appConfig, "appAccessMode");
-    const QString text = mode.is_null() ? QStringLiteral("free") : json::trimmedText(mode).toLower();
+    const QString text
+        = mode.is_null() ? QStringLiteral("free") : json::trimmedText(mode).toLower();
     if (text == QLatin1String("paid") || text == QLatin1String("reward"))
         return text;
     return QStringLiteral("free");
@@ -229,20 +230,62 @@ QVariantMap mapVariant(const Json &map)
 
 } // namespace
 
-QVariantMap PcState::qmlAppConfig() const { return mapVariant(m_appConfig); }
-QVariantMap PcState::qmlUserInfo() const { return mapVariant(m_userInfo); }
-QVariantMap PcState::qmlUpgradeInfo() const { return mapVariant(m_upgradeInfo); }
-QVariantList PcState::qmlHeroVods() const { return vodVariants(m_heroVods); }
-QVariantList PcState::qmlRecommendVods() const { return vodVariants(m_recommendVods); }
-QVariantList PcState::qmlCategories() const { return mapVariants(m_categories); }
-QVariantList PcState::qmlSearchVods() const { return vodVariants(m_searchVods); }
-QVariantMap PcState::qmlRoomSearchResult() const { return mapVariant(m_roomSearchResult); }
-QVariantMap PcState::qmlSelectedCategory() const { return mapVariant(m_selectedCategory); }
-QVariantMap PcState::qmlCategoryFilters() const { return mapVariant(m_categoryFilters); }
-QVariantList PcState::qmlLovedVods() const { return vodVariants(m_lovedVods); }
-QVariantList PcState::qmlHistoryVods() const { return vodVariants(m_historyVods); }
-QVariantList PcState::qmlShelfCategories() const { return mapVariants(m_shelfCategories); }
-QVariantList PcState::qmlFavoriteVideos() const { return vodVariants(favoriteVideos()); }
+QVariantMap PcState::qmlAppConfig() const
+{
+    return mapVariant(m_appConfig);
+}
+QVariantMap PcState::qmlUserInfo() const
+{
+    return mapVariant(m_userInfo);
+}
+QVariantMap PcState::qmlUpgradeInfo() const
+{
+    return mapVariant(m_upgradeInfo);
+}
+QVariantList PcState::qmlHeroVods() const
+{
+    return vodVariants(m_heroVods);
+}
+QVariantList PcState::qmlRecommendVods() const
+{
+    return vodVariants(m_recommendVods);
+}
+QVariantList PcState::qmlCategories() const
+{
+    return mapVariants(m_categories);
+}
+QVariantList PcState::qmlSearchVods() const
+{
+    return vodVariants(m_searchVods);
+}
+QVariantMap PcState::qmlRoomSearchResult() const
+{
+    return mapVariant(m_roomSearchResult);
+}
+QVariantMap PcState::qmlSelectedCategory() const
+{
+    return mapVariant(m_selectedCategory);
+}
+QVariantMap PcState::qmlCategoryFilters() const
+{
+    return mapVariant(m_categoryFilters);
+}
+QVariantList PcState::qmlLovedVods() const
+{
+    return vodVariants(m_lovedVods);
+}
+QVariantList PcState::qmlHistoryVods() const
+{
+    return vodVariants(m_historyVods);
+}
+QVariantList PcState::qmlShelfCategories() const
+{
+    return mapVariants(m_shelfCategories);
+}
+QVariantList PcState::qmlFavoriteVideos() const
+{
+    return vodVariants(favoriteVideos());
+}
 
 QVariantList PcState::qmlLovedIds() const
 {
@@ -273,8 +316,8 @@ QVariantList PcState::qmlHomeShelfRows() const
 {
     QVariantList rows;
     for (const auto &[title, vods] : homeShelfRows())
-        rows.push_back(QVariantMap{{QStringLiteral("title"), title},
-                                   {QStringLiteral("vods"), vodVariants(vods)}});
+        rows.push_back(QVariantMap {
+            { QStringLiteral("title"), title }, { QStringLiteral("vods"), vodVariants(vods) } });
     return rows;
 }
 
@@ -310,18 +353,45 @@ QCoro::Task<Vod> detailsOrSame(QCoro::Task<Vod> task, Vod vod)
 
 } // namespace
 
-QCoro::QmlTask PcState::startRefresh() { return detach(bootstrap()); }
-QCoro::QmlTask PcState::startLoadHomeShelves() { return detach(loadHomeShelves()); }
-QCoro::QmlTask PcState::startLoadMoreCategory() { return detach(loadMoreCategory()); }
-QCoro::QmlTask PcState::startSearch(const QString &query) { return detach(search(query)); }
-QCoro::QmlTask PcState::startToggleLove(const Vod &vod) { return detach(toggleLove(vod)); }
-QCoro::QmlTask PcState::startReloadLoved() { return detach(reloadLoved()); }
-QCoro::QmlTask PcState::startRemember(const Vod &vod) { return detach(remember(vod)); }
-QCoro::QmlTask PcState::startReloadHistory() { return detach(reloadHistory()); }
-QCoro::QmlTask PcState::startLogout() { return errorTextOf(logout()); }
+QCoro::QmlTask PcState::startRefresh()
+{
+    return detach(bootstrap());
+}
+QCoro::QmlTask PcState::startLoadHomeShelves()
+{
+    return detach(loadHomeShelves());
+}
+QCoro::QmlTask PcState::startLoadMoreCategory()
+{
+    return detach(loadMoreCategory());
+}
+QCoro::QmlTask PcState::startSearch(const QString &query)
+{
+    return detach(search(query));
+}
+QCoro::QmlTask PcState::startToggleLove(const Vod &vod)
+{
+    return detach(toggleLove(vod));
+}
+QCoro::QmlTask PcState::startReloadLoved()
+{
+    return detach(reloadLoved());
+}
+QCoro::QmlTask PcState::startRemember(const Vod &vod)
+{
+    return detach(remember(vod));
+}
+QCoro::QmlTask PcState::startReloadHistory()
+{
+    return detach(reloadHistory());
+}
+QCoro::QmlTask PcState::startLogout()
+{
+    return errorTextOf(logout());
+}
 
-QCoro::QmlTask PcState::startLoadCategory(const QVariant &category, const QVariant &filters,
-                                          const QString &sort)
+QCoro::QmlTask PcState::startLoadCategory(
+    const QVariant &category, const QVariant &filters, const QString &sort)
 {
     Json filterMap = json::fromVariant(filters);
     if (!filterMap.is_object())

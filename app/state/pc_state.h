@@ -161,8 +161,8 @@ public:
     QCoro::Task<> loadHomeShelves();
 
     // --- catalogue queries ---
-    QCoro::Task<> loadCategory(Json category, Json filters = Json::object(),
-                               QString sort = QStringLiteral("hot"));
+    QCoro::Task<> loadCategory(
+        Json category, Json filters = Json::object(), QString sort = QStringLiteral("hot"));
     QCoro::Task<> loadMoreCategory();
     QCoro::Task<> search(QString query);
     QCoro::Task<Vod> details(Vod vod);
@@ -183,8 +183,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask startRefresh();
     Q_INVOKABLE QCoro::QmlTask startLoadHomeShelves();
     Q_INVOKABLE QCoro::QmlTask startLoadCategory(const QVariant &category,
-                                                 const QVariant &filters = QVariant(),
-                                                 const QString &sort = QStringLiteral("hot"));
+        const QVariant &filters = QVariant(), const QString &sort = QStringLiteral("hot"));
     Q_INVOKABLE QCoro::QmlTask startLoadMoreCategory();
     Q_INVOKABLE QCoro::QmlTask startSearch(const QString &query);
     // Resolves to the detailed Vod.

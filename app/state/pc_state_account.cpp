@@ -4,12 +4,11 @@
 
 #include <QPointer>
 
-QCoro::Task<bool> PcState::signIn(QString path, QString account, QString password,
-                                  bool registering)
+QCoro::Task<bool> PcState::signIn(QString path, QString account, QString password, bool registering)
 {
     QPointer<PcState> guard(this);
-    Json body = {{"username", account.trimmed().toStdString()},
-                 {"password", password.toStdString()}};
+    Json body = { { "username", account.trimmed().toStdString() },
+        { "password", password.toStdString() } };
     if (registering)
         body["group"] = 2;
     Json user = co_await m_api.post(std::move(path), std::move(body));
@@ -28,8 +27,8 @@ QCoro::Task<bool> PcState::signIn(QString path, QString account, QString passwor
 QCoro::Task<> PcState::login(QString account, QString password)
 {
     QPointer<PcState> guard(this);
-    const bool alive = co_await signIn(QStringLiteral("/api/v1/user/login"), std::move(account),
-                                       std::move(password), false);
+    const bool alive = co_await signIn(
+        QStringLiteral("/api/v1/user/login"), std::move(account), std::move(password), false);
     if (!alive || !guard)
         co_return;
     // The new user's server history is merged at once, whenever the last merge ran.
@@ -40,8 +39,8 @@ QCoro::Task<> PcState::login(QString account, QString password)
 
 QCoro::Task<> PcState::registerAccount(QString account, QString password)
 {
-    co_await signIn(QStringLiteral("/api/v1/user/registe"), std::move(account),
-                    std::move(password), true);
+    co_await signIn(
+        QStringLiteral("/api/v1/user/registe"), std::move(account), std::move(password), true);
 }
 
 QCoro::Task<> PcState::logout()

@@ -19,10 +19,17 @@ constexpr int kSearchLimit = 30;
 std::string mappedFilterKey(const std::string &key)
 {
     static const std::pair<const char *, const char *> kMap[] = {
-        {"class", "vod_class"},       {"area", "vod_area"},         {"lang", "vod_lang"},
-        {"year", "vod_year"},         {"state", "vod_state"},       {"version", "vod_version"},
-        {"actor", "vod_actor"},       {"star", "vod_actor"},        {"director", "vod_director"},
-        {"charge", "vod_remarks"},    {"remarks", "vod_remarks"},
+        { "class", "vod_class" },
+        { "area", "vod_area" },
+        { "lang", "vod_lang" },
+        { "year", "vod_year" },
+        { "state", "vod_state" },
+        { "version", "vod_version" },
+        { "actor", "vod_actor" },
+        { "star", "vod_actor" },
+        { "director", "vod_director" },
+        { "charge", "vod_remarks" },
+        { "remarks", "vod_remarks" },
     };
     for (const auto &[filter, title] : kMap) {
         if (key == filter)
@@ -124,9 +131,8 @@ QCoro::Task<> PcState::bootstrap()
             loggedIn = true;
             const QString current = token();
             try {
-                const Json user =
-                    co_await m_api.post(QStringLiteral("/api/v1/user/user_info"), Json::object(),
-                                        current);
+                const Json user = co_await m_api.post(
+                    QStringLiteral("/api/v1/user/user_info"), Json::object(), current);
                 if (!guard)
                     co_return;
                 if (user.is_object()) {
@@ -145,14 +151,11 @@ QCoro::Task<> PcState::bootstrap()
         }
 
         try {
-            const Json body = {
-                {"platform", "pc"},
-                {"public",
-                 {{"platform", "pc"},
-                  {"pf", "windows"},
-                  {"on", "windows"},
-                  {"av", m_appVersion.toStdString()},
-                  {"ac", std::to_string(m_appVersionCode)}}}};
+            const Json body = { { "platform", "pc" },
+                { "public",
+                    { { "platform", "pc" }, { "pf", "windows" }, { "on", "windows" },
+                        { "av", m_appVersion.toStdString() },
+                        { "ac", std::to_string(m_appVersionCode) } } } };
             const Json upgrade = co_await m_api.post(QStringLiteral("/api/v1/app/upgrade"), body);
             if (!guard)
                 co_return;
@@ -239,11 +242,8 @@ QCoro::Task<> PcState::loadHomeShelves()
         if (id < 1)
             continue;
         try {
-            const Json body = {{"ptype", id},
-                               {"page", 1},
-                               {"limit", kShelfTitleCount},
-                               {"filter", Json::object()},
-                               {"sort", "hot"}};
+            const Json body = { { "ptype", id }, { "page", 1 }, { "limit", kShelfTitleCount },
+                { "filter", Json::object() }, { "sort", "hot" } };
             const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/library"), body);
             if (!guard)
                 co_return;
@@ -265,7 +265,7 @@ QList<std::pair<QString, QList<Vod>>> PcState::homeShelfRows() const
     for (const Json &category : m_shelfCategories) {
         const auto it = m_shelfVods.constFind(categoryId(category));
         if (it != m_shelfVods.constEnd() && !it->isEmpty())
-            rows.push_back({shelfTitle(category), *it});
+            rows.push_back({ shelfTitle(category), *it });
     }
     return rows;
 }
@@ -290,11 +290,8 @@ QCoro::Task<> PcState::loadCategory(Json category, Json filters, QString sort)
         m_categoryPage = 1;
         m_categoryHasMore = false;
         m_categoryLoadingMore = false;
-        const Json body = {{"ptype", id},
-                           {"page", 1},
-                           {"limit", kCategoryPageSize},
-                           {"filter", m_categoryFilters},
-                           {"sort", m_categorySort.toStdString()}};
+        const Json body = { { "ptype", id }, { "page", 1 }, { "limit", kCategoryPageSize },
+            { "filter", m_categoryFilters }, { "sort", m_categorySort.toStdString() } };
         try {
             const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/library"), body);
             if (!guard)
@@ -327,11 +324,9 @@ QCoro::Task<> PcState::loadMoreCategory()
     QPointer<PcState> guard(this);
     m_categoryLoadingMore = true;
     notify();
-    const Json body = {{"ptype", id},
-                       {"page", m_categoryPage + 1},
-                       {"limit", kCategoryPageSize},
-                       {"filter", m_categoryFilters},
-                       {"sort", m_categorySort.toStdString()}};
+    const Json body
+        = { { "ptype", id }, { "page", m_categoryPage + 1 }, { "limit", kCategoryPageSize },
+              { "filter", m_categoryFilters }, { "sort", m_categorySort.toStdString() } };
     try {
         const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/library"), body);
         if (!guard)
@@ -398,7 +393,7 @@ QCoro::Task<> PcState::search(QString query)
 
     if (isRoomCode(query)) {
         try {
-            const Json body = {{"room_code", query.toStdString()}};
+            const Json body = { { "room_code", query.toStdString() } };
             const Json room = co_await m_api.post(QStringLiteral("/api/v1/watch/search"), body);
             if (!guard)
                 co_return;
@@ -411,7 +406,8 @@ QCoro::Task<> PcState::search(QString query)
     }
 
     try {
-        const Json body = {{"keyword", query.toStdString()}, {"page", 1}, {"limit", kSearchLimit}};
+        const Json body
+            = { { "keyword", query.toStdString() }, { "page", 1 }, { "limit", kSearchLimit } };
         const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/search"), body);
         if (!guard)
             co_return;
@@ -433,16 +429,15 @@ QCoro::Task<Vod> PcState::details(Vod vod)
     if (!m_ready || vod.id() < 1)
         co_return vod;
     try {
-        const Json body = {{"vod", vod.id()}};
+        const Json body = { { "vod", vod.id() } };
         const Json answer = co_await m_api.post(QStringLiteral("/api/v3/vod/vodinfo"), body);
         if (!answer.is_object())
             co_return vod;
         // The episode and position chosen before (from a history record, say) outlive the
         // refresh of the title.
-        static const char *const kCarried[] = {
-            "from_index",       "url_index",        "source_name", "source_key",
-            "episode_name",     "episode_key",      "progress_seconds",
-            "duration_seconds", "history_url",      "history_source_url"};
+        static const char *const kCarried[] = { "from_index", "url_index", "source_name",
+            "source_key", "episode_name", "episode_key", "progress_seconds", "duration_seconds",
+            "history_url", "history_source_url" };
         Json copy = answer;
         for (const char *key : kCarried) {
             if (json::has(vod.map(), key))

@@ -37,8 +37,8 @@ QCoro::Task<> PcState::toggleLove(Vod vod)
 
     if (m_ready) {
         try {
-            const Json body = {{"action", loved ? "add" : "delete"},
-                               {"vods", Json::array({vod.map()})}};
+            const Json body = { { "action", loved ? "add" : "delete" },
+                { "vods", Json::array({ vod.map() }) } };
             co_await m_api.post(QStringLiteral("/api/v1/vod/lovevod"), body, token());
         } catch (...) {
             // The local change stands; the server catches up with the next change.
@@ -74,7 +74,7 @@ QList<Vod> PcState::favoriteVideos() const
     // progress) wins over the same title in the other lists.
     QList<Vod> kept;
     QHash<qint64, qsizetype> position;
-    for (const QList<Vod> *list : {&m_lovedVods, &m_recommendVods, &m_historyVods}) {
+    for (const QList<Vod> *list : { &m_lovedVods, &m_recommendVods, &m_historyVods }) {
         for (const Vod &vod : *list) {
             const qint64 id = vod.id();
             if (id <= 0 || !m_lovedIds.contains(id))
@@ -96,15 +96,12 @@ QCoro::Task<> PcState::remember(Vod vod)
     QPointer<PcState> guard(this);
     const qint64 id = vod.id();
     Json copy = vod.map();
-    const auto found =
-        std::find_if(m_historyVods.cbegin(), m_historyVods.cend(),
-                     [id](const Vod &entry) { return entry.id() == id; });
+    const auto found = std::find_if(m_historyVods.cbegin(), m_historyVods.cend(),
+        [id](const Vod &entry) { return entry.id() == id; });
     if (found != m_historyVods.cend()) {
-        static const char *const kCarried[] = {
-            "progress_seconds", "duration_seconds", "updatetime",   "from_index",
-            "url_index",        "source_name",      "source_key",   "episode_name",
-            "episode_key",      "history_url",      "history_source_url", "url",
-            "sourceUrl"};
+        static const char *const kCarried[] = { "progress_seconds", "duration_seconds",
+            "updatetime", "from_index", "url_index", "source_name", "source_key", "episode_name",
+            "episode_key", "history_url", "history_source_url", "url", "sourceUrl" };
         const Json &older = found->map();
         for (const char *key : kCarried) {
             const Json &value = json::at(older, key);
@@ -144,9 +141,9 @@ QCoro::Task<> PcState::reloadHistory()
     m_lastHistorySyncAt = QDateTime::currentDateTime();
 
     try {
-        const Json request = {{"action", "getlist"}, {"vods", Json::array()}};
-        Json remote =
-            co_await m_api.post(QStringLiteral("/api/v1/vod/historyvod"), request, userToken);
+        const Json request = { { "action", "getlist" }, { "vods", Json::array() } };
+        Json remote
+            = co_await m_api.post(QStringLiteral("/api/v1/vod/historyvod"), request, userToken);
         if (!guard)
             co_return;
         if (!remote.is_array())
@@ -163,7 +160,7 @@ QCoro::Task<> PcState::reloadHistory()
                 upload.push_back(std::move(record));
         }
         if (!upload.empty()) {
-            const Json update = {{"action", "update"}, {"vods", std::move(upload)}};
+            const Json update = { { "action", "update" }, { "vods", std::move(upload) } };
             try {
                 co_await m_api.post(QStringLiteral("/api/v1/vod/historyvod"), update, userToken);
             } catch (...) {

@@ -79,5 +79,5 @@ bool PcUpgrade::isAvailable(const QString &currentVersion, qint64 currentCode) c
         return true;
     const QString offered = version();
     return !offered.isEmpty() && !currentVersion.isEmpty()
-           && compareUpgradeVersions(offered, currentVersion) > 0;
+        && compareUpgradeVersions(offered, currentVersion) > 0;
 }

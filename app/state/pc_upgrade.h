@@ -25,7 +25,7 @@ class PcUpgrade {
 
 public:
     PcUpgrade() = default;
-    explicit PcUpgrade(Json info) : m_info(std::move(info)) {}
+    explicit PcUpgrade(Json info) : m_info(std::move(info)) { }
 
     const Json &info() const { return m_info; }
 

@@ -41,7 +41,7 @@ QByteArray associatedData(char source, const QString &key)
 
 class StatementReset {
 public:
-    explicit StatementReset(sqlite3_stmt *statement) : m_statement(statement) {}
+    explicit StatementReset(sqlite3_stmt *statement) : m_statement(statement) { }
     ~StatementReset()
     {
         // A statement left unreset holds its read snapshot, and the connection would stop
@@ -60,8 +60,8 @@ void createPrivateDirectory(const QString &dir)
         return;
     if (!QDir().mkpath(dir))
         throw StoreError(QStringLiteral("无法创建数据目录：%1").arg(dir));
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ struct PreferencesStore::Row {
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open()
 {
-    return open(Options{});
+    return open(Options {});
 }
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(Options options)
@@ -112,8 +112,8 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(Options op
     if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
         ::close(fd);
 
-    if (sqlite3_open_v2(path.constData(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
+    if (sqlite3_open_v2(
+            path.constData(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK)
         store->fail("open");
     sqlite3_busy_timeout(store->m_db, kBusyTimeoutMs);
@@ -170,8 +170,8 @@ PreferencesStore::~PreferencesStore()
 
 bool PreferencesStore::hasTable()
 {
-    sqlite3_stmt *statement = prepare(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'preferences'");
+    sqlite3_stmt *statement
+        = prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'preferences'");
     const int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -234,11 +234,11 @@ std::optional<PreferencesStore::Row> PreferencesStore::read(const QString &key) 
         break;
     case SQLITE_TEXT:
         row.text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(m_select, 1)),
-                              sqlite3_column_bytes(m_select, 1));
+            sqlite3_column_bytes(m_select, 1));
         break;
     case SQLITE_BLOB:
         row.blob = QByteArray(static_cast<const char *>(sqlite3_column_blob(m_select, 1)),
-                              sqlite3_column_bytes(m_select, 1));
+            sqlite3_column_bytes(m_select, 1));
         break;
     default:
         break;
@@ -257,9 +257,9 @@ template <typename Body> void PreferencesStore::transaction(const char *what, Bo
         throw;
     }
     if (!ok || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const StoreError error(QStringLiteral("本地存储出错：%1（%2）")
-                                   .arg(QString::fromUtf8(sqlite3_errmsg(m_db)),
-                                        QString::fromUtf8(what)));
+        const StoreError error(
+            QStringLiteral("本地存储出错：%1（%2）")
+                .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(what)));
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw error;
     }
@@ -269,7 +269,7 @@ template <typename Bind> bool PreferencesStore::upsert(const QString &key, char 
 {
     StatementReset reset(m_upsert);
     const QByteArray utf8 = key.toUtf8();
-    const char kindText[2] = {kind, 0};
+    const char kindText[2] = { kind, 0 };
     sqlite3_bind_text(m_upsert, 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
     sqlite3_bind_text(m_upsert, 2, kindText, 1, SQLITE_TRANSIENT);
     bind(m_upsert, 3);
@@ -394,19 +394,19 @@ const QByteArray &PreferencesStore::keyFileKey()
 
 QByteArray PreferencesStore::seal(const QString &key, const QByteArray &utf8)
 {
-    const char source =
-        m_protection == Protection::SecretService ? kBySecretService : kByKeyFile;
+    const char source = m_protection == Protection::SecretService ? kBySecretService : kByKeyFile;
     const QByteArray &secret = source == kBySecretService ? m_secretServiceKey : keyFileKey();
     const QByteArray nonce = crypto::randomBytes(kNonceSize);
-    const QByteArray cipher =
-        crypto::aes256GcmEncrypt(utf8, secret, nonce, associatedData(source, key));
+    const QByteArray cipher
+        = crypto::aes256GcmEncrypt(utf8, secret, nonce, associatedData(source, key));
     QByteArray sealed;
     sealed.reserve(2 + kNonceSize + cipher.size());
     sealed.append(kSealFormat).append(source).append(nonce).append(cipher);
     return sealed;
 }
 
-std::optional<QByteArray> PreferencesStore::unseal(const QString &key, const QByteArray &sealed) const
+std::optional<QByteArray> PreferencesStore::unseal(
+    const QString &key, const QByteArray &sealed) const
 {
     if (sealed.size() < 2 + kNonceSize || sealed[0] != kSealFormat)
         return std::nullopt;

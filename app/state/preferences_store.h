@@ -53,7 +53,7 @@ public:
         QString dataDir;
         // Off keeps the key in the key file without asking the Secret Service.
         bool useSecretService = true;
-        std::chrono::milliseconds secretServiceTimeout{5000};
+        std::chrono::milliseconds secretServiceTimeout { 5000 };
     };
 
     // Opens the store, creating the directory and the file when needed, and fetches the key of

@@ -26,11 +26,10 @@ namespace {
 
 const SecretSchema *keySchema()
 {
-    static const SecretSchema schema = {
-        "org.kestrova.yarlo.PreferencesKey",
-        SECRET_SCHEMA_NONE,
-        {{"store", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = { "org.kestrova.yarlo.PreferencesKey", SECRET_SCHEMA_NONE,
+        { { "store", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING } },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
     return &schema;
 }
 
@@ -64,12 +63,12 @@ struct PendingCall {
 };
 
 using Starter = void (*)(const QString &storeId, const QByteArray &secret, GCancellable *,
-                         GAsyncReadyCallback, gpointer);
+    GAsyncReadyCallback, gpointer);
 
 class SecretCallAwaiter {
 public:
-    SecretCallAwaiter(Starter start, QString storeId, QByteArray secret,
-                      std::chrono::milliseconds timeout)
+    SecretCallAwaiter(
+        Starter start, QString storeId, QByteArray secret, std::chrono::milliseconds timeout)
         : m_call(std::make_shared<PendingCall>()), m_start(start), m_storeId(std::move(storeId)),
           m_secret(std::move(secret)), m_timeout(timeout)
     {
@@ -99,8 +98,9 @@ public:
         if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
             m_pump = std::make_unique<QTimer>();
             m_pump->setInterval(5);
-            QObject::connect(m_pump.get(), &QTimer::timeout,
-                             [] { while (g_main_context_iteration(nullptr, FALSE)) {} });
+            QObject::connect(m_pump.get(), &QTimer::timeout, [] {
+                while (g_main_context_iteration(nullptr, FALSE)) { }
+            });
             m_pump->start();
         }
     }
@@ -134,23 +134,22 @@ private:
 };
 
 void startLookup(const QString &storeId, const QByteArray &, GCancellable *cancellable,
-                 GAsyncReadyCallback callback, gpointer data)
+    GAsyncReadyCallback callback, gpointer data)
 {
     AttributeTable attributes(storeId);
     secret_password_lookupv(keySchema(), attributes.table, cancellable, callback, data);
 }
 
 void startStore(const QString &storeId, const QByteArray &secret, GCancellable *cancellable,
-                GAsyncReadyCallback callback, gpointer data)
+    GAsyncReadyCallback callback, gpointer data)
 {
     AttributeTable attributes(storeId);
     secret_password_storev(keySchema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-                           "Kestrova PC 本地数据密钥", secret.constData(), cancellable, callback,
-                           data);
+        "Kestrova PC 本地数据密钥", secret.constData(), cancellable, callback, data);
 }
 
 void startClear(const QString &storeId, const QByteArray &, GCancellable *cancellable,
-                GAsyncReadyCallback callback, gpointer data)
+    GAsyncReadyCallback callback, gpointer data)
 {
     AttributeTable attributes(storeId);
     secret_password_clearv(keySchema(), attributes.table, cancellable, callback, data);
@@ -176,7 +175,7 @@ void ensurePrivateDirectory(const QString &dir)
             keyFileError(dir, std::strerror(errno));
         }
     }
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native.constData(), &info) != 0)
         keyFileError(dir, std::strerror(errno));
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
@@ -198,30 +197,30 @@ void syncDirectory(const QString &dir)
 
 QCoro::Task<SecretLookup> lookupSecret(QString storeId, std::chrono::milliseconds timeout)
 {
-    GAsyncResult *result =
-        co_await SecretCallAwaiter(&startLookup, std::move(storeId), {}, timeout);
+    GAsyncResult *result
+        = co_await SecretCallAwaiter(&startLookup, std::move(storeId), {}, timeout);
     GError *error = nullptr;
     gchar *password = secret_password_lookup_finish(result, &error);
     if (error) {
         g_error_free(error);
-        co_return SecretLookup{SecretState::Unavailable, {}};
+        co_return SecretLookup { SecretState::Unavailable, {} };
     }
     if (!password)
-        co_return SecretLookup{SecretState::Missing, {}};
+        co_return SecretLookup { SecretState::Missing, {} };
     std::optional<QByteArray> key = crypto::base64Decode(QByteArray(password));
     secret_password_free(password);
     // Something else under our schema that is not a key of ours: treat the store as having
     // none, so a fresh key replaces it.
     if (!key || key->size() != kKeySize)
-        co_return SecretLookup{SecretState::Missing, {}};
-    co_return SecretLookup{SecretState::Found, *key};
+        co_return SecretLookup { SecretState::Missing, {} };
+    co_return SecretLookup { SecretState::Found, *key };
 }
 
 QCoro::Task<bool> storeSecret(QString storeId, QByteArray key, std::chrono::milliseconds timeout)
 {
     QByteArray text = crypto::base64Encode(key);
-    GAsyncResult *result =
-        co_await SecretCallAwaiter(&startStore, std::move(storeId), text, timeout);
+    GAsyncResult *result
+        = co_await SecretCallAwaiter(&startStore, std::move(storeId), text, timeout);
     crypto::cleanse(text);
     GError *error = nullptr;
     const gboolean ok = secret_password_store_finish(result, &error);
@@ -244,14 +243,13 @@ QCoro::Task<bool> clearSecret(QString storeId, std::chrono::milliseconds timeout
 
 std::optional<QByteArray> readKeyFile(const QString &path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;
         keyFileError(path, std::strerror(errno));
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
         || (info.st_mode & 077) != 0 || info.st_size != kKeySize) {
         ::close(fd);
@@ -292,8 +290,8 @@ QByteArray loadOrCreateKeyFile(const QString &path)
                              .arg(::getpid())
                              .arg(QString::fromLatin1(crypto::randomBytes(6).toHex()));
     const QByteArray tempNative = QFile::encodeName(temp);
-    const int fd = ::open(tempNative.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(
+        tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         keyFileError(temp, std::strerror(errno));
     qsizetype written = 0;

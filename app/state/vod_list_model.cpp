@@ -1,6 +1,6 @@
 #include "state/vod_list_model.h"
 
-VodListModel::VodListModel(QObject *parent) : QAbstractListModel(parent) {}
+VodListModel::VodListModel(QObject *parent) : QAbstractListModel(parent) { }
 
 void VodListModel::replace(QList<Vod> vods)
 {
@@ -54,9 +54,6 @@ QVariant VodListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VodListModel::roleNames() const
 {
-    return {{VodRole, "vod"},
-            {IdRole, "vodId"},
-            {NameRole, "name"},
-            {CoverRole, "cover"},
-            {RemarksRole, "remarks"}};
+    return { { VodRole, "vod" }, { IdRole, "vodId" }, { NameRole, "name" }, { CoverRole, "cover" },
+        { RemarksRole, "remarks" } };
 }

@@ -22,32 +22,20 @@ namespace {
 
 Json title(int id, int updatetime)
 {
-    return Json{{"vod_id", id},
-                {"vod_name", "银河剧场 第" + std::to_string(id) + "部"},
-                {"type_id", 2},
-                {"type_name", "剧集"},
-                {"vod_pic", "/upload/vod/2024/" + std::to_string(id) + ".jpg"},
-                {"vod_pic_thumb", "/upload/vod/2024/" + std::to_string(id) + "_t.jpg"},
-                {"vod_remarks", "更新至第12集"},
-                {"vod_score", "8.6"},
-                {"vod_year", "2024"},
-                {"vod_area", "大陆"},
-                {"vod_lang", "国语"},
-                {"vod_class", "剧情,悬疑"},
-                {"vod_actor", "林一,周二,吴三"},
-                {"vod_director", "郑四"},
-                {"vod_blurb", "一座海边小城里，几个人的命运在一个夏天交汇。"},
-                {"action", "update"},
-                {"from_index", 0},
-                {"url_index", id % 12},
-                {"source_name", "线路 1"},
-                {"source_key", "source:0"},
-                {"episode_name", "第" + std::to_string(id % 12 + 1) + "集"},
-                {"episode_key", "ep-" + std::to_string(id % 12)},
-                {"history_url", "https://media.example/hls/" + std::to_string(id) + "/index.m3u8"},
-                {"progress_seconds", 600 + id},
-                {"duration_seconds", 2700},
-                {"updatetime", updatetime}};
+    return Json { { "vod_id", id }, { "vod_name", "银河剧场 第" + std::to_string(id) + "部" },
+        { "type_id", 2 }, { "type_name", "剧集" },
+        { "vod_pic", "/upload/vod/2024/" + std::to_string(id) + ".jpg" },
+        { "vod_pic_thumb", "/upload/vod/2024/" + std::to_string(id) + "_t.jpg" },
+        { "vod_remarks", "更新至第12集" }, { "vod_score", "8.6" }, { "vod_year", "2024" },
+        { "vod_area", "大陆" }, { "vod_lang", "国语" }, { "vod_class", "剧情,悬疑" },
+        { "vod_actor", "林一,周二,吴三" }, { "vod_director", "郑四" },
+        { "vod_blurb", "一座海边小城里，几个人的命运在一个夏天交汇。" }, { "action", "update" },
+        { "from_index", 0 }, { "url_index", id % 12 }, { "source_name", "线路 1" },
+        { "source_key", "source:0" }, { "episode_name", "第" + std::to_string(id % 12 + 1) + "集" },
+        { "episode_key", "ep-" + std::to_string(id % 12) },
+        { "history_url", "https://media.example/hls/" + std::to_string(id) + "/index.m3u8" },
+        { "progress_seconds", 600 + id }, { "duration_seconds", 2700 },
+        { "updatetime", updatetime } };
 }
 
 Json historyList(int first, int count, int timeBase)
@@ -98,19 +86,16 @@ QTemporaryDir &filledStore()
     static QTemporaryDir dir;
     static bool filled = [] {
         auto store = finished(PreferencesStore::open(storeOptions(dir.path())));
-        store->setText(QLatin1String(prefs::kHistoryVods),
-                       json::dumpText(historyList(1, 50, 1'700'000'000)));
+        store->setText(
+            QLatin1String(prefs::kHistoryVods), json::dumpText(historyList(1, 50, 1'700'000'000)));
         store->setText(QLatin1String(prefs::kLovedVods),
-                       json::dumpText(historyList(1000, 200, 1'600'000'000)));
+            json::dumpText(historyList(1000, 200, 1'600'000'000)));
         store->setText(QLatin1String(prefs::kAppConfig),
-                       json::dumpText(Json{{"appName", "星河影院"},
-                                           {"appSlogan", "精彩影视，随心观看"},
-                                           {"appAccessMode", "free"},
-                                           {"logo", "/upload/logo.png"}}));
+            json::dumpText(Json { { "appName", "星河影院" }, { "appSlogan", "精彩影视，随心观看" },
+                { "appAccessMode", "free" }, { "logo", "/upload/logo.png" } }));
         store->setText(QLatin1String(prefs::kUserInfo),
-                       json::dumpText(Json{{"username", "viewer"},
-                                           {"user_nick_name", "观众"},
-                                           {"token", "tok-0123456789abcdef"}}));
+            json::dumpText(Json { { "username", "viewer" }, { "user_nick_name", "观众" },
+                { "token", "tok-0123456789abcdef" } }));
         return true;
     }();
     (void)filled;
@@ -149,10 +134,10 @@ void plainSqliteAndParse(benchmark::State &state)
         sqlite3 *db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_stmt *select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &select,
-                           nullptr);
+        sqlite3_prepare_v2(
+            db, "SELECT value FROM preferences WHERE key = ?1", -1, &select, nullptr);
         size_t entries = 0;
-        for (const char *key : {prefs::kAppConfig, prefs::kLovedVods, prefs::kHistoryVods}) {
+        for (const char *key : { prefs::kAppConfig, prefs::kLovedVods, prefs::kHistoryVods }) {
             if (std::optional<std::string> text = selectText(db, select, key)) {
                 const Json value = Json::parse(*text, nullptr, false);
                 entries += value.size();
@@ -173,7 +158,7 @@ BENCHMARK(plainSqliteAndParse)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Rep
 // Keeps the median of the repeated runs (machines here are noisy).
 class Collector : public benchmark::ConsoleReporter {
 public:
-    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) { }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -206,4 +191,3 @@ int main(int argc, char **argv)
     std::printf("ratio n/a\n");
     return 1;
 }
-

@@ -6,7 +6,12 @@
 //   write-run COUNT         writes run_I = value_I in turn, printing "ack I" after each commit
 //   protection              secret-service or key-file
 //   key-file PATH START_MS  waits until START_MS (epoch), then prints the key of PATH in hex
+//   login BASE USER PASS    logs in through PcState against the backend at BASE; prints how
+//                           the store seals and "token:" with the token, for the test to look
+//                           for on disk (a throwaway account of a test server)
 
+#include "startup/backend_url.h"
+#include "state/pc_state.h"
 #include "state/preferences_store.h"
 #include "state/store_key.h"
 #include "support/task_runner.h"
@@ -64,6 +69,16 @@ int main(int argc, char **argv)
             while (QDateTime::currentMSecsSinceEpoch() < start)
                 QThread::usleep(200);
             say(QString::fromLatin1(storekey::loadOrCreateKeyFile(args[1]).toHex()));
+        } else if (command == QLatin1String("login") && args.size() == 4) {
+            setBackendBaseUrl(args[1]);
+            PcState state;
+            testsupport::runTask(state.restore());
+            testsupport::runTask(state.login(args[2], args[3]));
+            auto store = openStore();
+            say(store->protection() == PreferencesStore::Protection::SecretService
+                    ? QStringLiteral("secret-service")
+                    : QStringLiteral("key-file"));
+            say(QStringLiteral("token:") + state.token());
         } else {
             return 2;
         }

@@ -1,15 +1,14 @@
 #include "state/preferences_store.h"
 #include "state/store_key.h"
+#include "support/keyring_session.h"
 #include "support/task_runner.h"
 
 #include <gmock/gmock.h>
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -21,8 +20,7 @@ namespace {
 using testing::HasSubstr;
 
 const QString kToken = QStringLiteral("tok-3f9a1c77e2b84d10");
-const QString kUserJson =
-    QStringLiteral(R"({"username":"viewer","token":"tok-3f9a1c77e2b84d10"})");
+const QString kUserJson = QStringLiteral(R"({"username":"viewer","token":"tok-3f9a1c77e2b84d10"})");
 
 class StoreTest : public testing::Test {
 protected:
@@ -44,7 +42,7 @@ protected:
         env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
         // No session bus: the peer keeps its key in the key file, like open() above.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=/nonexistent/yarlo-test-bus"));
+            QStringLiteral("unix:path=/nonexistent/yarlo-test-bus"));
         return env;
     }
 
@@ -66,18 +64,9 @@ protected:
         return QString::fromUtf8(peer->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // Whether any file under the data directory holds `needle` in its bytes.
     QStringList filesContaining(const QByteArray &needle) const
     {
-        QStringList hits;
-        QDirIterator it(dataDir(), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-                hits << file.fileName();
-        }
-        return hits;
+        return testsupport::filesContaining(dataDir(), needle);
     }
 
     QTemporaryDir m_dir;
@@ -124,14 +113,14 @@ TEST_F(StoreTest, FilesArePrivateToTheUser)
 {
     auto store = open();
     store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(store->filePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(store->keyFilePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(store->keyFilePath()).absolutePath()).constData(),
-                     &info),
-              0);
+                  &info),
+        0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
@@ -140,30 +129,30 @@ TEST_F(StoreTest, SecondProcessSeesEachWriteAtOnce)
     auto store = open();
     const QString history = QLatin1String(prefs::kHistoryVods);
     store->setText(history, QStringLiteral(R"([{"vod_id":1}])"));
-    EXPECT_EQ(runPeer({QStringLiteral("get"), history}),
-              QStringList{QStringLiteral(R"(value:[{"vod_id":1}])")});
+    EXPECT_EQ(runPeer({ QStringLiteral("get"), history }),
+        QStringList { QStringLiteral(R"(value:[{"vod_id":1}])") });
 
     // The peer's write is seen by this process's next read on the connection it already had.
-    EXPECT_EQ(runPeer({QStringLiteral("set"), history, QStringLiteral(R"([{"vod_id":2}])")}),
-              QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(runPeer({ QStringLiteral("set"), history, QStringLiteral(R"([{"vod_id":2}])") }),
+        QStringList { QStringLiteral("ok") });
     EXPECT_EQ(store->text(history), QStringLiteral(R"([{"vod_id":2}])"));
 
     // Sealed values cross too: both processes find the same key.
     store->setText(QLatin1String(prefs::kUserInfo), kUserJson);
-    EXPECT_EQ(runPeer({QStringLiteral("get"), QLatin1String(prefs::kUserInfo)}),
-              QStringList{QStringLiteral("value:") + kUserJson});
-    runPeer({QStringLiteral("set"), QLatin1String(prefs::kUserInfo), QStringLiteral("{}")});
+    EXPECT_EQ(runPeer({ QStringLiteral("get"), QLatin1String(prefs::kUserInfo) }),
+        QStringList { QStringLiteral("value:") + kUserJson });
+    runPeer({ QStringLiteral("set"), QLatin1String(prefs::kUserInfo), QStringLiteral("{}") });
     EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), QStringLiteral("{}"));
 }
 
 TEST_F(StoreTest, ConcurrentWritersNeverFail)
 {
     auto store = open();
-    auto a = startPeer({QStringLiteral("write-run"), QStringLiteral("300")});
-    auto b = startPeer({QStringLiteral("write-run"), QStringLiteral("300")});
+    auto a = startPeer({ QStringLiteral("write-run"), QStringLiteral("300") });
+    auto b = startPeer({ QStringLiteral("write-run"), QStringLiteral("300") });
     for (int i = 0; i < 300; ++i)
         store->setInteger(QStringLiteral("main_%1").arg(i), i);
-    for (QProcess *peer : {a.get(), b.get()}) {
+    for (QProcess *peer : { a.get(), b.get() }) {
         ASSERT_TRUE(peer->waitForFinished(90000));
         EXPECT_EQ(peer->exitCode(), 0);
         const QString out = QString::fromUtf8(peer->readAllStandardOutput());
@@ -177,7 +166,7 @@ TEST_F(StoreTest, ConcurrentWritersNeverFail)
 TEST_F(StoreTest, KilledWriterLeavesEveryAcknowledgedWrite)
 {
     open(); // creates the file, as the main window would have
-    auto writer = startPeer({QStringLiteral("write-run"), QStringLiteral("1000000")});
+    auto writer = startPeer({ QStringLiteral("write-run"), QStringLiteral("1000000") });
     ASSERT_TRUE(writer->waitForStarted());
     int acknowledged = -1;
     QByteArray pending;
@@ -200,8 +189,8 @@ TEST_F(StoreTest, KilledWriterLeavesEveryAcknowledgedWrite)
 
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataDir() + "/preferences.sqlite3").constData(),
-                              &db, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
+                  &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
     sqlite3_stmt *check = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
@@ -224,7 +213,7 @@ TEST_F(StoreTest, RacingKeyFileCreatorsAllUseOneKey)
     const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 700);
     std::vector<std::unique_ptr<QProcess>> peers;
     for (int i = 0; i < 8; ++i)
-        peers.push_back(startPeer({QStringLiteral("key-file"), path, start}));
+        peers.push_back(startPeer({ QStringLiteral("key-file"), path, start }));
     QSet<QString> keys;
     for (auto &peer : peers) {
         ASSERT_TRUE(peer->waitForFinished(30000));
@@ -237,7 +226,7 @@ TEST_F(StoreTest, RacingKeyFileCreatorsAllUseOneKey)
     EXPECT_EQ(QString::fromLatin1(file.readAll().toHex()), *keys.begin());
     // No half-written temporaries are left beside it.
     EXPECT_EQ(QDir(dataDir() + QStringLiteral("/keys")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("preferences.key")});
+        QStringList { QStringLiteral("preferences.key") });
 }
 
 TEST_F(StoreTest, TokenIsNeverInClearOnDisk)
@@ -257,9 +246,9 @@ TEST_F(StoreTest, ValueStoredInClearIsReadAndThenSealed)
     open().reset();
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dataDir() + "/preferences.sqlite3").constData(), &db),
-              SQLITE_OK);
-    const std::string insert = "INSERT INTO preferences VALUES ('pc_user_info', 't', '"
-                               + kUserJson.toStdString() + "')";
+        SQLITE_OK);
+    const std::string insert
+        = "INSERT INTO preferences VALUES ('pc_user_info', 't', '" + kUserJson.toStdString() + "')";
     ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     ASSERT_THAT(filesContaining(kToken.toUtf8()), testing::Not(testing::IsEmpty()));
@@ -288,8 +277,8 @@ TEST_F(StoreTest, SealedValueWithoutItsKeyReadsAsMissing)
     store.reset();
 
     // A key file others may read is not used.
-    QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     store = open();
     EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), std::nullopt);
     EXPECT_THROW(store->setText(QLatin1String(prefs::kUserInfo), kUserJson), StoreError);
@@ -298,47 +287,30 @@ TEST_F(StoreTest, SealedValueWithoutItsKeyReadsAsMissing)
 // The desktop path: a keyring daemon of our own in a private session bus.
 TEST_F(StoreTest, SecretServiceKeepsTheKeyOffDisk)
 {
-    const QString session = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (session.isEmpty() || keyring.isEmpty())
+    if (!testsupport::KeyringSession::available())
         GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon not installed";
-
-    const QString home = m_dir.path() + QStringLiteral("/home");
-    QDir().mkpath(home + QStringLiteral("/run"));
-    QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
-                                                             | QFileDevice::WriteOwner
-                                                             | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    testsupport::KeyringSession session;
+    QProcessEnvironment env;
     env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     env.insert(QStringLiteral("PEER"), QStringLiteral(STORE_PEER));
     env.insert(QStringLiteral("USER_JSON"), kUserJson);
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     // Two processes in one session: the second finds the key the first stored.
-    const QString script = QStringLiteral(
-        "printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets "
-        ">/dev/null || exit 3\n"
-        "\"$PEER\" protection && \"$PEER\" set pc_user_info \"$USER_JSON\" "
-        "&& \"$PEER\" get pc_user_info\n");
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
-    ASSERT_TRUE(run.waitForFinished(60000));
-    const QString out = QString::fromUtf8(run.readAllStandardOutput());
-    ASSERT_EQ(run.exitCode(), 0) << out.toStdString() << run.readAllStandardError().toStdString();
-    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts),
-              (QStringList{QStringLiteral("secret-service"), QStringLiteral("ok"),
-                           QStringLiteral("value:") + kUserJson}));
+    const auto result = session.run(
+        QStringLiteral("\"$PEER\" protection && \"$PEER\" set pc_user_info \"$USER_JSON\" "
+                       "&& \"$PEER\" get pc_user_info\n"),
+        env);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join(u'\n').toStdString()
+                                  << result.errors.toStdString();
+    EXPECT_EQ(result.lines,
+        (QStringList { QStringLiteral("secret-service"), QStringLiteral("ok"),
+            QStringLiteral("value:") + kUserJson }));
     EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/keys/preferences.key")));
     EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty());
 
-    // Outside that session the key is gone with the daemon: the value reads as missing.
-    EXPECT_EQ(runPeer({QStringLiteral("get"), QLatin1String(prefs::kUserInfo)}),
-              QStringList{QStringLiteral("missing")});
+    // Outside that session the key is out of reach: the value reads as missing.
+    EXPECT_EQ(runPeer({ QStringLiteral("get"), QLatin1String(prefs::kUserInfo) }),
+        QStringList { QStringLiteral("missing") });
 }
 
 } // namespace

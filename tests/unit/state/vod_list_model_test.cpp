@@ -10,7 +10,7 @@ QList<Vod> titles(int first, int count)
 {
     QList<Vod> list;
     for (int i = 0; i < count; ++i)
-        list.push_back(Vod(Json{{"vod_id", first + i}, {"vod_name", "T"}}));
+        list.push_back(Vod(Json { { "vod_id", first + i }, { "vod_name", "T" } }));
     return list;
 }
 
