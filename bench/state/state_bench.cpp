@@ -152,8 +152,8 @@ void plainSqliteAndParse(benchmark::State &state)
 }
 
 BENCHMARK(mergeHistory)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
-BENCHMARK(restoreState)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
-BENCHMARK(plainSqliteAndParse)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(restoreState)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(9);
+BENCHMARK(plainSqliteAndParse)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(9);
 
 // Keeps the median of the repeated runs (machines here are noisy).
 class Collector : public benchmark::ConsoleReporter {
@@ -176,7 +176,13 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The machines here are shared: interleaving the repetitions of restore and its baseline
+    // keeps a change of load from landing on one side of the ratio only.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
