@@ -10,6 +10,8 @@
 
 #include <QQmlEngine>
 
+#include <qcoro/qcoroqml.h>
+
 namespace yarlo {
 
 void registerQmlTypes()
@@ -20,6 +22,8 @@ void registerQmlTypes()
     done = true;
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "PcTheme", &PcTheme::instance());
     qmlRegisterTypesAndRevisions<Vod>("Yarlo", 1);
+    // The state's operations hand QML a task it can chain with then().
+    QCoro::Qml::registerTypes();
     qmlRegisterTypesAndRevisions<PcAnnouncement>("Yarlo", 1);
     qmlRegisterTypesAndRevisions<PcUpgrade>("Yarlo", 1);
     qmlRegisterUncreatableType<PcState>("Yarlo", 1, 0, "PcState",
