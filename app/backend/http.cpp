@@ -82,7 +82,9 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         if (!answered) {
             connectTimedOut = true;
-            reply->abort();
+            // Queued: aborting finishes the reply at once, which resumes this coroutine and
+            // destroys the timer whose signal is still being delivered.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
     connectTimer.start(timeouts.connect);
