@@ -153,6 +153,11 @@ void DevServer::setValues(const QString &section, const Json &values)
         Json { { "section", section.toStdString() }, { "values", values } });
 }
 
+void DevServer::setHits(qint64 vodId, qint64 hits)
+{
+    admin("POST", QStringLiteral("/admin/hits"), Json { { "vod_id", vodId }, { "hits", hits } });
+}
+
 void DevServer::resetValues()
 {
     admin("POST", QStringLiteral("/admin/config/reset"));

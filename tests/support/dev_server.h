@@ -59,6 +59,9 @@ public:
     void setValues(const QString &section, const Json &values);
     void resetValues();
 
+    // Changes a title's popularity, moving it within "hot" pages from the next request on.
+    void setHits(qint64 vodId, qint64 hits);
+
     // The last `count` requests to the API, oldest first, each an object with "seq", "method",
     // "path", "headers" (secrets shown as "***"), "key_ok", "body" (decrypted, "password" and
     // "auth_token" shown as "***"; null when it did not decrypt) and "error".

@@ -324,6 +324,18 @@ Json Catalogue::recommend(const std::string &base, int limit) const
     return Json(summaries(query, base));
 }
 
+bool Catalogue::setHits(std::int64_t vodId, std::int64_t hits) const
+{
+    if (!hasTitle(vodId))
+        return false;
+    std::lock_guard lock(m_index.mutex());
+    auto update = m_index.prepare("UPDATE vods SET hits = ?1 WHERE vod_id = ?2");
+    update.bind(1, hits);
+    update.bind(2, vodId);
+    update.step();
+    return true;
+}
+
 Json Catalogue::library(std::int64_t typeId, const Json &filter, const std::string &sort,
     std::int64_t page, std::int64_t limit, const std::string &base) const
 {

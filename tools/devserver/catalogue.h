@@ -55,6 +55,10 @@ public:
     Json periphery(std::int64_t vodId, const std::string &base) const;
 
     bool hasTitle(std::int64_t vodId) const { return m_vods.count(vodId) > 0; }
+
+    // Test knob: changes a title's popularity in the working index (the seed stays as it is),
+    // so that "hot" pages shift between two requests as they do on a live server.
+    bool setHits(std::int64_t vodId, std::int64_t hits) const;
     std::vector<TitleArt> titles() const;
     const Json &seedComments() const { return m_comments; }
 

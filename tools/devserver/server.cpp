@@ -435,6 +435,11 @@ void Server::handleAdmin(const httplib::Request &req, httplib::Response &res)
                 fail(400, "未知的配置分区：" + section);
             m_admin.patch(section, field::optionalObject(body, "values"));
             answerJson(res, 200, Json { { "ok", true } });
+        } else if (path == "/admin/hits" && req.method == "POST") {
+            if (!m_catalogue.setHits(field::requiredInt(body, "vod_id"),
+                    std::max<std::int64_t>(0, field::requiredInt(body, "hits"))))
+                fail(404, "影片不存在");
+            answerJson(res, 200, Json { { "ok", true } });
         } else if (path == "/admin/config/reset" && req.method == "POST") {
             m_admin.resetPatches();
             answerJson(res, 200, Json { { "ok", true } });

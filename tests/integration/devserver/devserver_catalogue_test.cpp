@@ -132,9 +132,14 @@ TEST_F(DevServerCatalogue, LibraryFiltersByTheCategoryOwnKeysOnly)
         EXPECT_EQ(text(v, "vod_year"), "2024");
 
     // A key narrows the column it stands for, not a column of its own name.
+    const Json dramas = ok("/api/v1/vod/library", { { "ptype", 6 }, { "limit", 50 } });
+    const auto freeDramas = std::count_if(dramas.begin(), dramas.end(),
+        [&](const Json &v) { return text(v, "vod_remarks").find("免费") != std::string::npos; });
     const Json free = ok("/api/v1/vod/library",
         { { "ptype", 6 }, { "limit", 50 }, { "filter", { { "charge", "免费" } } } });
-    EXPECT_EQ(free.size(), 4u);
+    EXPECT_EQ(free.size(), size_t(freeDramas));
+    EXPECT_GT(free.size(), 0u);
+    EXPECT_LT(free.size(), dramas.size());
     for (const Json &v : free)
         EXPECT_THAT(text(v, "vod_remarks"), HasSubstr("免费"));
 

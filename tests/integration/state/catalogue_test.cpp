@@ -55,6 +55,55 @@ TEST_F(Catalogue, FirstPageOfACategory)
     EXPECT_EQ(state->categoryPage(), 1);
 }
 
+// A category larger than a page, whose order shifts between two page requests as popularity
+// changes on a live server: the second page repeats a title of the first, which is dropped.
+TEST_F(Catalogue, FurtherPagesAppendOnlyNewTitles)
+{
+    auto state = readyState();
+    Json dramas;
+    for (const Json &category : state->categories()) {
+        if (json::integer(category["type_id"]) == 6)
+            dramas = category;
+    }
+    ASSERT_TRUE(dramas.is_object());
+    QSignalSpy inserts(state->categoryVodsModel(), &QAbstractItemModel::rowsInserted);
+
+    runTask(state->loadCategory(dramas));
+    const QList<qint64> firstPage = idsOf(state->categoryVods());
+    ASSERT_EQ(firstPage.size(), 18);
+    EXPECT_TRUE(state->categoryHasMore());
+
+    const Json everything = server().data(QStringLiteral("/api/v1/vod/library"),
+        { { "ptype", 6 }, { "page", 1 }, { "limit", 100 }, { "filter", Json::object() },
+            { "sort", "hot" } });
+    ASSERT_GT(everything.size(), 19u);
+    const qint64 risingStar = json::integer(everything[19]["vod_id"]);
+    server().setHits(risingStar, 100000000);
+
+    server().clearRequests();
+    runTask(state->loadMoreCategory());
+    const Json secondPageBody = { { "ptype", 6 }, { "page", 2 }, { "limit", 18 },
+        { "filter", Json::object() }, { "sort", "hot" } };
+    EXPECT_EQ(bodies("/api/v1/vod/library"), Json::array({ secondPageBody }));
+
+    // The title that was 18th moved down onto page 2 and is not shown twice; the one that rose
+    // to the top of page 1 was never loaded.
+    const QList<qint64> shown = idsOf(state->categoryVods());
+    EXPECT_EQ(QSet<qint64>(shown.begin(), shown.end()).size(), shown.size());
+    EXPECT_EQ(shown.mid(0, 18), firstPage);
+    EXPECT_EQ(shown.size(), qsizetype(everything.size()) - 1);
+    EXPECT_FALSE(shown.contains(risingStar));
+    EXPECT_EQ(state->categoryPage(), 2);
+    EXPECT_FALSE(state->categoryHasMore());
+    ASSERT_EQ(inserts.count(), 1);
+    EXPECT_EQ(inserts.at(0).at(1).toInt(), 18);
+
+    // Nothing more to load.
+    server().clearRequests();
+    runTask(state->loadMoreCategory());
+    EXPECT_EQ(libraryRequests(), 0);
+}
+
 TEST_F(Catalogue, CategoryWithoutIdIsFilteredLocally)
 {
     auto state = readyState();
