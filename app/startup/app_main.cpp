@@ -1,5 +1,6 @@
 #include "startup/app_main.h"
 
+#include "player/media_player.h"
 #include "shell/shell_qml_types.h"
 #include "startup/backend_url.h"
 #include "startup/player_args.h"
@@ -98,6 +99,8 @@ void prepareApplication()
 
 QCoro::Task<> main(QStringList arguments)
 {
+    // The toolkit is up (the host created the application object); both roles play video.
+    media::initEngine();
     co_await loadRuntimePackageConfig();
     co_await resolveBackendUrl();
     const std::optional<PlayerArgs> playerArgs = PlayerArgs::tryParse(arguments);

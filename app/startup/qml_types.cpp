@@ -1,4 +1,6 @@
 #include "backend/vod.h"
+#include "player/media_player.h"
+#include "player/video_surface.h"
 #include "shell/shell_qml_types.h"
 #include "startup/app_main.h"
 #include "state/imm_account_dialog_state.h"
@@ -32,6 +34,11 @@ void registerQmlTypes()
                                              QStringLiteral("owned by PcState"));
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
     imm::registerShellQmlTypes();
+    qmlRegisterUncreatableType<MediaPlayer>("Yarlo", 1, 0, "MediaPlayer",
+                                            QStringLiteral("players are created by screen state"));
+    qmlRegisterUncreatableMetaObject(PictureFit::staticMetaObject, "Yarlo", 1, 0, "PictureFit",
+                                     QStringLiteral("PictureFit holds values only"));
+    qmlRegisterType<VideoSurface>("Yarlo", 1, 0, "VideoSurface");
 }
 
 } // namespace yarlo

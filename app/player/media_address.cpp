@@ -1,0 +1,53 @@
+#include "player/media_address.h"
+
+#include "backend/errors.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace media {
+
+namespace {
+
+QString localFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QString();
+    return info.absoluteFilePath();
+}
+
+} // namespace
+
+QString playableAddress(const QString &url)
+{
+    const QString text = url.trimmed();
+    if (text.isEmpty())
+        throw AppError(QStringLiteral("播放地址为空。"));
+
+    const QUrl parsed(text);
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (!parsed.isValid() || parsed.host().isEmpty())
+            throw AppError(QStringLiteral("播放地址无效。"));
+        // The engine matches schemes in lower case only.
+        return scheme + text.mid(scheme.size());
+    }
+    if (scheme == QLatin1String("file")) {
+        const QString path = localFile(parsed.toLocalFile());
+        if (path.isEmpty())
+            throw AppError(QStringLiteral("找不到要播放的本地文件。"));
+        return path;
+    }
+    // A plain path; checked before the scheme so that an existing file whose name happens to
+    // hold a colon still plays. Its absolute form never reads as a scheme to the engine.
+    const QString path = localFile(text);
+    if (!path.isEmpty())
+        return path;
+    // One letter before the colon is a Windows drive, not a scheme.
+    if (scheme.size() > 1)
+        throw AppError(QStringLiteral("不支持的播放地址，只能播放 http、https 地址和本地文件。"));
+    throw AppError(QStringLiteral("找不到要播放的本地文件。"));
+}
+
+} // namespace media

@@ -1,0 +1,152 @@
+#include "player/media_player.h"
+
+#include "player/mpv_player.h"
+
+#include <QCoreApplication>
+#include <QMetaType>
+
+#include <mpv/client.h>
+
+#include <clocale>
+
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) {}
+
+MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::reportPosition(Ms position)
+{
+    m_position = position;
+    emit positionChanged(position);
+}
+
+void MediaPlayer::reportDuration(Ms duration)
+{
+    if (m_duration == duration)
+        return;
+    m_duration = duration;
+    emit durationChanged(duration);
+}
+
+void MediaPlayer::reportBuffering(bool buffering)
+{
+    if (m_buffering == buffering)
+        return;
+    m_buffering = buffering;
+    emit bufferingChanged(buffering);
+}
+
+void MediaPlayer::reportBufferedPosition(Ms position)
+{
+    if (m_bufferedPosition == position)
+        return;
+    m_bufferedPosition = position;
+    emit bufferedPositionChanged(position);
+}
+
+void MediaPlayer::reportCompleted(bool completed)
+{
+    if (m_completed == completed)
+        return;
+    m_completed = completed;
+    emit completedChanged(completed);
+}
+
+void MediaPlayer::reportPlaying(bool playing)
+{
+    if (m_playing == playing)
+        return;
+    m_playing = playing;
+    emit playingChanged(playing);
+}
+
+void MediaPlayer::reportVolume(double volume)
+{
+    if (m_volume == volume)
+        return;
+    m_volume = volume;
+    emit volumeChanged(volume);
+}
+
+void MediaPlayer::reportRate(double rate)
+{
+    if (m_rate == rate)
+        return;
+    m_rate = rate;
+    emit rateChanged(rate);
+}
+
+void MediaPlayer::reportError(const QString &text)
+{
+    m_error = text;
+    emit errorOccurred(text);
+}
+
+void MediaPlayer::markDisposed()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    emit disposedChanged();
+}
+
+namespace media {
+
+namespace {
+
+PlayerFactory &installedFactory()
+{
+    static PlayerFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void initEngine()
+{
+    // The engine parses numbers with the C library and refuses to start under a locale whose
+    // decimal separator is not a dot; the toolkit sets the user's locale when it starts.
+    std::setlocale(LC_NUMERIC, "C");
+    static const bool once = [] {
+        qRegisterMetaType<std::chrono::milliseconds>("std::chrono::milliseconds");
+        // The decoders' messages go to the first engine instance of the process, and to the
+        // terminal once that instance is gone. A quiet instance that lives as long as the
+        // process keeps them where nothing is printed, however players come and go.
+        if (mpv_handle *anchor = mpv_create()) {
+            mpv_set_option_string(anchor, "config", "no");
+            mpv_set_option_string(anchor, "terminal", "no");
+            mpv_set_option_string(anchor, "idle", "yes");
+            mpv_set_option_string(anchor, "load-scripts", "no");
+            mpv_set_option_string(anchor, "ytdl", "no");
+            mpv_set_option_string(anchor, "vo", "null");
+            mpv_set_option_string(anchor, "ao", "null");
+            if (mpv_initialize(anchor) < 0)
+                mpv_terminate_destroy(anchor);
+        }
+        return true;
+    }();
+    (void)once;
+}
+
+MediaPlayer *createPlayer(PlayerRole role, QObject *parent)
+{
+    if (const PlayerFactory &factory = installedFactory())
+        return factory(role, parent);
+    return new MpvPlayer(role, parent);
+}
+
+void setPlayerFactory(PlayerFactory factory)
+{
+    installedFactory() = std::move(factory);
+}
+
+QString disposedText()
+{
+    return QStringLiteral("播放器已关闭。");
+}
+
+QString replacedText()
+{
+    return QStringLiteral("已开始打开另一个视频，本次打开已取消。");
+}
+
+} // namespace media

@@ -1,0 +1,68 @@
+#pragma once
+
+// The picture of a player: a scene item that renders the bound player's video through the
+// engine's render API into its framebuffer, scaled by `fit`, black wherever the picture does not
+// reach and before the first frame. It has no controls of its own and takes no input. While its
+// player plays and the item is shown, it keeps the display awake.
+//
+// A player shows on one surface at a time. Replacing a surface (a layout that rebuilds its
+// items) is fine: the picture moves to the next surface that binds the player. A player that is
+// not the engine's own (the test fake) shows black.
+
+#include "player/media_player.h"
+
+#include <QPointer>
+#include <QQuickFramebufferObject>
+
+#include <memory>
+
+namespace media {
+struct SurfaceRelay;
+}
+
+class VideoSurface : public QQuickFramebufferObject {
+    Q_OBJECT
+    Q_PROPERTY(MediaPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(PictureFit::Value fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(int framesRendered READ framesRendered NOTIFY frameRendered)
+    Q_PROPERTY(bool keepsDisplayAwake READ keepsDisplayAwake NOTIFY keepsDisplayAwakeChanged)
+
+public:
+    explicit VideoSurface(QQuickItem *parent = nullptr);
+    ~VideoSurface() override;
+
+    MediaPlayer *player() const { return m_player.data(); }
+    void setPlayer(MediaPlayer *player);
+    PictureFit::Value fit() const { return m_fit; }
+    void setFit(PictureFit::Value fit);
+    // Frames of the player's video drawn so far.
+    int framesRendered() const { return m_frames; }
+    bool keepsDisplayAwake() const { return m_awake; }
+
+    Renderer *createRenderer() const override;
+
+signals:
+    void playerChanged();
+    void fitChanged();
+    // A new frame of the video was drawn (UI thread, shortly after the render thread drew it).
+    void frameRendered();
+    void keepsDisplayAwakeChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    friend class VideoSurfaceRenderer;
+    friend struct media::SurfaceRelay;
+
+    void onFrameRendered();
+    void updateAwake();
+    void releasePlayer();
+
+    QPointer<MediaPlayer> m_player;
+    QList<QMetaObject::Connection> m_connections;
+    PictureFit::Value m_fit = PictureFit::Contain;
+    std::shared_ptr<media::SurfaceRelay> m_relay;
+    int m_frames = 0;
+    bool m_awake = false;
+};
