@@ -16,7 +16,8 @@ MediaPlayer::~MediaPlayer() = default;
 void MediaPlayer::reportPosition(Ms position)
 {
     m_position = position;
-    emit positionChanged(position);
+    if (!m_silent)
+        emit positionChanged(position);
 }
 
 void MediaPlayer::reportDuration(Ms duration)
@@ -24,7 +25,8 @@ void MediaPlayer::reportDuration(Ms duration)
     if (m_duration == duration)
         return;
     m_duration = duration;
-    emit durationChanged(duration);
+    if (!m_silent)
+        emit durationChanged(duration);
 }
 
 void MediaPlayer::reportBuffering(bool buffering)
@@ -32,7 +34,8 @@ void MediaPlayer::reportBuffering(bool buffering)
     if (m_buffering == buffering)
         return;
     m_buffering = buffering;
-    emit bufferingChanged(buffering);
+    if (!m_silent)
+        emit bufferingChanged(buffering);
 }
 
 void MediaPlayer::reportBufferedPosition(Ms position)
@@ -40,7 +43,8 @@ void MediaPlayer::reportBufferedPosition(Ms position)
     if (m_bufferedPosition == position)
         return;
     m_bufferedPosition = position;
-    emit bufferedPositionChanged(position);
+    if (!m_silent)
+        emit bufferedPositionChanged(position);
 }
 
 void MediaPlayer::reportCompleted(bool completed)
@@ -48,7 +52,8 @@ void MediaPlayer::reportCompleted(bool completed)
     if (m_completed == completed)
         return;
     m_completed = completed;
-    emit completedChanged(completed);
+    if (!m_silent)
+        emit completedChanged(completed);
 }
 
 void MediaPlayer::reportPlaying(bool playing)
@@ -56,7 +61,8 @@ void MediaPlayer::reportPlaying(bool playing)
     if (m_playing == playing)
         return;
     m_playing = playing;
-    emit playingChanged(playing);
+    if (!m_silent)
+        emit playingChanged(playing);
 }
 
 void MediaPlayer::reportVolume(double volume)
@@ -64,7 +70,8 @@ void MediaPlayer::reportVolume(double volume)
     if (m_volume == volume)
         return;
     m_volume = volume;
-    emit volumeChanged(volume);
+    if (!m_silent)
+        emit volumeChanged(volume);
 }
 
 void MediaPlayer::reportRate(double rate)
@@ -72,13 +79,15 @@ void MediaPlayer::reportRate(double rate)
     if (m_rate == rate)
         return;
     m_rate = rate;
-    emit rateChanged(rate);
+    if (!m_silent)
+        emit rateChanged(rate);
 }
 
 void MediaPlayer::reportError(const QString &text)
 {
     m_error = text;
-    emit errorOccurred(text);
+    if (!m_silent)
+        emit errorOccurred(text);
 }
 
 void MediaPlayer::markDisposed()
@@ -86,7 +95,8 @@ void MediaPlayer::markDisposed()
     if (m_disposed)
         return;
     m_disposed = true;
-    emit disposedChanged();
+    if (!m_silent)
+        emit disposedChanged();
 }
 
 namespace media {
@@ -117,6 +127,9 @@ void initEngine()
             mpv_set_option_string(anchor, "idle", "yes");
             mpv_set_option_string(anchor, "load-scripts", "no");
             mpv_set_option_string(anchor, "ytdl", "no");
+            mpv_set_option_string(anchor, "load-stats-overlay", "no");
+            mpv_set_option_string(anchor, "load-osd-console", "no");
+            mpv_set_option_string(anchor, "load-auto-profiles", "no");
             mpv_set_option_string(anchor, "vo", "null");
             mpv_set_option_string(anchor, "ao", "null");
             if (mpv_initialize(anchor) < 0)

@@ -109,8 +109,12 @@ protected:
     void setUrl(const QString &url) { m_url = url; }
     void clearError() { m_error.clear(); }
     void markDisposed();
+    // From here on state changes are stored but not announced: a player being destroyed
+    // disposes itself without calling into listeners that may be going away with it.
+    void silence() { m_silent = true; }
 
 private:
+    bool m_silent = false;
     bool m_playing = false;
     Ms m_position{0};
     Ms m_duration{0};

@@ -128,6 +128,11 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
     setOption(handle, "config", "no");
     setOption(handle, "load-scripts", "no");
     setOption(handle, "ytdl", "no");
+    // The built-in scripts too (statistics page, console, automatic profiles): each would run a
+    // script interpreter inside every player.
+    setOption(handle, "load-stats-overlay", "no");
+    setOption(handle, "load-osd-console", "no");
+    setOption(handle, "load-auto-profiles", "no");
     setOption(handle, "resume-playback", "no");
     setOption(handle, "terminal", "no");
     setOption(handle, "input-default-bindings", "no");
@@ -168,6 +173,7 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
 
 MpvPlayer::~MpvPlayer()
 {
+    silence();
     dispose();
 }
 
@@ -406,10 +412,8 @@ void MpvPlayer::handleProperty(std::uint64_t id, const mpv_event &event)
         return;
     case CurrentVo:
         m_currentVo = readText(p);
-        if (m_currentVo == "null" && m_renderContextLive && m_handle) {
-            m_voOption = "libmpv";
-            setText("vo", "libmpv");
-        }
+        if (m_currentVo == "null" && m_renderContextLive && m_handle)
+            switchVideoOutput("libmpv");
         return;
     default:
         return;
@@ -707,10 +711,8 @@ void MpvPlayer::noteRenderContext(VideoSurface *surface)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_renderContextLive && m_handle && m_currentVo == "null") {
-                m_voOption = "libmpv";
-                setText("vo", "libmpv");
-            }
+            if (m_renderContextLive && m_handle && m_currentVo == "null")
+                switchVideoOutput("libmpv");
         },
         Qt::QueuedConnection);
 }
@@ -727,4 +729,27 @@ void MpvPlayer::releaseRenderContext(VideoSurface *surface)
     // frees it, or the engine drops the video of the playing media altogether.
     m_voOption = "null";
     mpv_set_property_string(m_handle, "vo", "null");
+    restartPicture();
+}
+
+void MpvPlayer::switchVideoOutput(const char *output)
+{
+    if (m_voOption == output)
+        return;
+    m_voOption = output;
+    setText("vo", output);
+    restartPicture();
+}
+
+void MpvPlayer::restartPicture()
+{
+    // A new output gets no picture until the decoder starts over: the engine's own refresh after
+    // the switch stalls on media it holds whole in its cache. A seek to where playback is starts
+    // it over reliably. Seeks of the caller do the same, and at the end there is nothing to show.
+    if (!m_fileLoaded || !m_seeks.empty() || completed())
+        return;
+    m_positionJump = true;
+    command(Request::Other, 0,
+            {"seek", QByteArray::number(static_cast<double>(position().count()) / 1000.0, 'f', 3),
+             "absolute+exact"});
 }

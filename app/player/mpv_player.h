@@ -108,6 +108,8 @@ private:
     void onClockTick();
     Ms now() const { return Ms(m_clock.elapsed()); }
     void finishOpen(const QString &error);
+    void switchVideoOutput(const char *output);
+    void restartPicture();
 
     media::PlayerRole m_role;
     std::shared_ptr<media::MpvCore> m_core;

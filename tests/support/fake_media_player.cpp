@@ -25,6 +25,7 @@ FakeMediaPlayer::FakeMediaPlayer(media::PlayerRole role, QObject *parent)
 
 FakeMediaPlayer::~FakeMediaPlayer()
 {
+    silence();
     dispose();
 }
 
