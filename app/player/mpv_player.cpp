@@ -434,7 +434,7 @@ void MpvPlayer::handleEndFile(const mpv_event &event)
             finishOpen(openErrorText(MPV_ERROR_NOTHING_TO_PLAY));
             break;
         default:
-            finishOpen(media::replacedText());
+            finishOpen(media::replacedText(), true);
             break;
         }
         return;
@@ -499,7 +499,7 @@ void MpvPlayer::completeSeeks(bool succeeded, const QString &error)
     }
 }
 
-void MpvPlayer::finishOpen(const QString &error)
+void MpvPlayer::finishOpen(const QString &error, bool replaced)
 {
     if (!m_open)
         return;
@@ -509,8 +509,11 @@ void MpvPlayer::finishOpen(const QString &error)
         waiter.succeed();
         return;
     }
-    reportBuffering(false);
-    reportError(error);
+    // A replaced open is not a failure of the media: the newer open carries on from here.
+    if (!replaced) {
+        reportBuffering(false);
+        reportError(error);
+    }
     waiter.fail(error);
 }
 
@@ -581,7 +584,7 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play)
         throw AppError(QStringLiteral("播放引擎无法启动。"));
     const QString address = media::playableAddress(url);
 
-    finishOpen(media::replacedText());
+    finishOpen(media::replacedText(), true);
     completeSeeks(false, media::replacedText());
     m_fileLoaded = false;
     m_loadedEntry = -1;

@@ -107,7 +107,7 @@ private:
     void updateClock();
     void onClockTick();
     Ms now() const { return Ms(m_clock.elapsed()); }
-    void finishOpen(const QString &error);
+    void finishOpen(const QString &error, bool replaced = false);
     void switchVideoOutput(const char *output);
     void restartPicture();
 

@@ -17,6 +17,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -89,12 +91,8 @@ QCoro::Task<> run(Bench *bench)
         co_await player->open(bench->url, !resume);
         if (!player || !resume)
             co_return;
-        while (player && player->duration().count() <= 0) {
-            QTimer wait;
-            wait.setSingleShot(true);
-            wait.start(5);
-            co_await qCoro(&wait, &QTimer::timeout);
-        }
+        while (player && player->duration().count() <= 0)
+            co_await qCoro(player.data(), &MediaPlayer::durationChanged);
         if (!player)
             co_return;
         bench->framesBeforeSeek = bench->surface->framesRendered();

@@ -73,7 +73,12 @@ QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
         throw AppError(media::disposedText());
     media::playableAddress(url);
 
-    failPendingOpen(media::replacedText());
+    if (m_open) {
+        // Like the engine: a replaced open fails without counting as a failure of the media.
+        media::EngineWaiter replaced = m_open->waiter;
+        m_open.reset();
+        replaced.fail(media::replacedText());
+    }
     const int generation = ++m_generation;
     m_loaded = false;
     clearError();

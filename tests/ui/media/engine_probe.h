@@ -54,6 +54,8 @@ public:
         QObject::connect(player, &MediaPlayer::volumeChanged, &m_context, [note](double v) {
             note(QStringLiteral("volume %1").arg(v));
         });
+        QObject::connect(player, &MediaPlayer::errorOccurred, &m_context,
+                         [note](const QString &text) { note(QStringLiteral("error ") + text); });
         QObject::connect(player, &MediaPlayer::bufferedPositionChanged, &m_context,
                          [note](std::chrono::milliseconds) { note(QStringLiteral("buffered")); });
     }

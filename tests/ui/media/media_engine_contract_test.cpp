@@ -265,6 +265,7 @@ TYPED_TEST(MediaEngineContract, DisposeWhileOpeningFailsTheOpenAndIsFinal)
     this->player->dispose();
     ASSERT_TRUE(spinUntil([&] { return open->done; }, 3s));
     EXPECT_EQ(open->error, media::disposedText());
+    EXPECT_TRUE(this->log->states().filter(QStringLiteral("error")).isEmpty());
     EXPECT_TRUE(this->player->disposed());
     EXPECT_FALSE(this->player->playing());
 
@@ -289,6 +290,8 @@ TYPED_TEST(MediaEngineContract, ANewerOpenReplacesAPendingOne)
     runTask(this->player->open(TypeParam::clip(), false), 20s);
     ASSERT_TRUE(spinUntil([&] { return first->done; }, 3s));
     EXPECT_EQ(first->error, media::replacedText());
+    EXPECT_TRUE(this->log->states().filter(QStringLiteral("error")).isEmpty())
+        << "being replaced is no failure of the media";
     EXPECT_EQ(this->player->url(), TypeParam::clip());
     EXPECT_TRUE(spinUntil([&] { return this->player->duration() > Ms(0); }, 10s));
     EXPECT_NEAR(this->player->durationMs(), mediatest::kBandsLength.count(), 300);
