@@ -19,8 +19,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 
 void uninhibit(quint32 cookie)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("UnInhibit"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     call << cookie;
     QDBusConnection::sessionBus().asyncCall(call);
 }
@@ -57,8 +57,8 @@ void DisplayAwake::engage()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || m_inhibitPending || m_cookie)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("yarlo") << QStringLiteral("正在播放视频");
     m_inhibitPending = true;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

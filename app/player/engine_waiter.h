@@ -35,7 +35,7 @@ public:
                     std::rethrow_exception(state->error);
             }
         };
-        return Awaiter{m_state};
+        return Awaiter { m_state };
     }
 
 private:

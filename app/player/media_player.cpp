@@ -9,7 +9,7 @@
 
 #include <clocale>
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) {}
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { }
 
 MediaPlayer::~MediaPlayer() = default;
 
@@ -88,6 +88,19 @@ void MediaPlayer::reportError(const QString &text)
     m_error = text;
     if (!m_silent)
         emit errorOccurred(text);
+}
+
+void MediaPlayer::beginOpen(const QString &url)
+{
+    m_error.clear();
+    m_url = url.trimmed();
+    reportPlaying(false);
+    reportCompleted(false);
+    reportDuration(Ms(0));
+    reportBufferedPosition(Ms(0));
+    if (m_position != Ms(0))
+        reportPosition(Ms(0));
+    reportBuffering(true);
 }
 
 void MediaPlayer::markDisposed()

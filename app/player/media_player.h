@@ -106,8 +106,9 @@ protected:
     void reportVolume(double volume);
     void reportRate(double rate);
     void reportError(const QString &text);
-    void setUrl(const QString &url) { m_url = url; }
-    void clearError() { m_error.clear(); }
+    // The state of a new open: nothing known yet about the media at `url`, buffering until it
+    // is ready.
+    void beginOpen(const QString &url);
     void markDisposed();
     // From here on state changes are stored but not announced: a player being destroyed
     // disposes itself without calling into listeners that may be going away with it.
@@ -116,10 +117,10 @@ protected:
 private:
     bool m_silent = false;
     bool m_playing = false;
-    Ms m_position{0};
-    Ms m_duration{0};
+    Ms m_position { 0 };
+    Ms m_duration { 0 };
     bool m_buffering = false;
-    Ms m_bufferedPosition{0};
+    Ms m_bufferedPosition { 0 };
     bool m_completed = false;
     double m_volume = 100;
     double m_rate = 1;

@@ -16,7 +16,7 @@ namespace media {
 class MpvCore {
 public:
     // Takes ownership of an initialised handle.
-    explicit MpvCore(mpv_handle *handle) : m_handle(handle) {}
+    explicit MpvCore(mpv_handle *handle) : m_handle(handle) { }
     ~MpvCore();
 
     MpvCore(const MpvCore &) = delete;

@@ -34,15 +34,15 @@ struct Observed {
 };
 
 constexpr Observed kObserved[] = {
-    {TimePos, "time-pos", MPV_FORMAT_DOUBLE},
-    {Duration, "duration", MPV_FORMAT_DOUBLE},
-    {Pause, "pause", MPV_FORMAT_FLAG},
-    {PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
-    {CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE},
-    {EofReached, "eof-reached", MPV_FORMAT_FLAG},
-    {Volume, "volume", MPV_FORMAT_DOUBLE},
-    {Speed, "speed", MPV_FORMAT_DOUBLE},
-    {CurrentVo, "current-vo", MPV_FORMAT_STRING},
+    { TimePos, "time-pos", MPV_FORMAT_DOUBLE },
+    { Duration, "duration", MPV_FORMAT_DOUBLE },
+    { Pause, "pause", MPV_FORMAT_FLAG },
+    { PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG },
+    { CacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE },
+    { EofReached, "eof-reached", MPV_FORMAT_FLAG },
+    { Volume, "volume", MPV_FORMAT_DOUBLE },
+    { Speed, "speed", MPV_FORMAT_DOUBLE },
+    { CurrentVo, "current-vo", MPV_FORMAT_STRING },
 };
 
 const char *const kAllOutputs = "libmpv,null";
@@ -217,8 +217,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_SET_PROPERTY_REPLY:
     case MPV_EVENT_GET_PROPERTY_REPLY:
         handleReply(static_cast<Request>(event.reply_userdata >> 32),
-                    static_cast<std::uint32_t>(event.reply_userdata & 0xffffffffu), event.error,
-                    event);
+            static_cast<std::uint32_t>(event.reply_userdata & 0xffffffffu), event.error, event);
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         handleProperty(event.reply_userdata, event);
@@ -278,7 +277,7 @@ void MpvPlayer::handleReply(Request kind, std::uint32_t serial, int error, const
     }
     case Request::Seek: {
         auto it = std::find_if(m_seeks.begin(), m_seeks.end(),
-                               [serial](const PendingSeek &s) { return s.serial == serial; });
+            [serial](const PendingSeek &s) { return s.serial == serial; });
         if (it == m_seeks.end())
             return;
         if (error < 0) {
@@ -295,7 +294,7 @@ void MpvPlayer::handleReply(Request kind, std::uint32_t serial, int error, const
     case Request::SetVolume:
     case Request::SetSpeed: {
         auto it = std::find_if(m_sets.begin(), m_sets.end(),
-                               [serial](const PendingSet &s) { return s.serial == serial; });
+            [serial](const PendingSet &s) { return s.serial == serial; });
         if (it == m_sets.end())
             return;
         PendingSet set = *it;
@@ -483,8 +482,8 @@ void MpvPlayer::askLandingPosition()
     if (serial == 0)
         return;
     // Asked after the restart, the answer comes after every change the engine reported before it.
-    mpv_get_property_async(m_handle, tag(Request::LandingPosition, serial), "time-pos",
-                           MPV_FORMAT_DOUBLE);
+    mpv_get_property_async(
+        m_handle, tag(Request::LandingPosition, serial), "time-pos", MPV_FORMAT_DOUBLE);
 }
 
 void MpvPlayer::completeSeeks(bool succeeded, const QString &error)
@@ -533,8 +532,8 @@ void MpvPlayer::updateClock()
 
 void MpvPlayer::onClockTick()
 {
-    const bool running = m_fileLoaded && playing() && !buffering() && m_seeks.empty()
-        && !completed();
+    const bool running
+        = m_fileLoaded && playing() && !buffering() && m_seeks.empty() && !completed();
     if (const auto shown = m_pacer.tick(now(), running, rate(), duration()))
         reportPosition(*shown);
 }
@@ -591,15 +590,7 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play)
     m_restarted = false;
     m_positionJump = true;
     m_pacer.reset();
-    clearError();
-    setUrl(url.trimmed());
-    reportPlaying(false);
-    reportCompleted(false);
-    reportDuration(Ms(0));
-    reportBufferedPosition(Ms(0));
-    if (position() != Ms(0))
-        reportPosition(Ms(0));
-    reportBuffering(true);
+    beginOpen(url);
     updateClock();
 
     if (m_voOption != kAllOutputs) {
@@ -611,7 +602,7 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play)
     m_open.emplace();
     m_open->serial = nextSerial();
     media::EngineWaiter waiter = m_open->waiter;
-    command(Request::LoadFile, m_open->serial, {"loadfile", address.toUtf8(), "replace"});
+    command(Request::LoadFile, m_open->serial, { "loadfile", address.toUtf8(), "replace" });
     co_await waiter;
 }
 
@@ -645,8 +636,8 @@ QCoro::Task<> MpvPlayer::seek(Ms position)
     updateClock();
     // Exact: the picture and the position land on the asked moment, not the keyframe before it.
     command(Request::Seek, seek.serial,
-            {"seek", QByteArray::number(static_cast<double>(target.count()) / 1000.0, 'f', 3),
-             "absolute+exact"});
+        { "seek", QByteArray::number(static_cast<double>(target.count()) / 1000.0, 'f', 3),
+            "absolute+exact" });
     co_await seek.waiter;
 }
 
@@ -654,16 +645,16 @@ QCoro::Task<> MpvPlayer::setVolume(double volume)
 {
     if (disposed() || !m_handle)
         co_return;
-    co_await setProperty(Request::SetVolume, "volume",
-                         std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 100.0));
+    co_await setProperty(
+        Request::SetVolume, "volume", std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 100.0));
 }
 
 QCoro::Task<> MpvPlayer::setRate(double rate)
 {
     if (disposed() || !m_handle)
         co_return;
-    co_await setProperty(Request::SetSpeed, "speed",
-                         std::clamp(std::isfinite(rate) ? rate : 1.0, 0.01, 100.0));
+    co_await setProperty(
+        Request::SetSpeed, "speed", std::clamp(std::isfinite(rate) ? rate : 1.0, 0.01, 100.0));
 }
 
 void MpvPlayer::dispose()
@@ -674,7 +665,7 @@ void MpvPlayer::dispose()
         // From here on no wakeup reaches this object; then the engine stops reading and decoding
         // while a surface may still hold its render context.
         mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        const char *stop[] = {"stop", nullptr};
+        const char *stop[] = { "stop", nullptr };
         mpv_command_async(m_handle, 0, stop);
     }
     m_clockTimer.stop();
@@ -753,6 +744,6 @@ void MpvPlayer::restartPicture()
         return;
     m_positionJump = true;
     command(Request::Other, 0,
-            {"seek", QByteArray::number(static_cast<double>(position().count()) / 1000.0, 'f', 3),
-             "absolute+exact"});
+        { "seek", QByteArray::number(static_cast<double>(position().count()) / 1000.0, 'f', 3),
+            "absolute+exact" });
 }

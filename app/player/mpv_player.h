@@ -66,8 +66,16 @@ public:
     QByteArray currentVideoOutput() const { return m_currentVo; }
 
 private:
-    enum class Request : std::uint8_t { None, LoadFile, Seek, SetPause, SetVolume, SetSpeed,
-                                        LandingPosition, Other };
+    enum class Request : std::uint8_t {
+        None,
+        LoadFile,
+        Seek,
+        SetPause,
+        SetVolume,
+        SetSpeed,
+        LandingPosition,
+        Other
+    };
     struct PendingOpen {
         std::uint32_t serial = 0;
         media::EngineWaiter waiter;
@@ -114,7 +122,7 @@ private:
     media::PlayerRole m_role;
     std::shared_ptr<media::MpvCore> m_core;
     mpv_handle *m_handle = nullptr;
-    std::atomic<bool> m_drainQueued{false};
+    std::atomic<bool> m_drainQueued { false };
     bool m_draining = false;
     std::uint32_t m_serial = 0;
 

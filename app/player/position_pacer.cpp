@@ -9,7 +9,7 @@ namespace {
 
 // A report this far from the last announcement is a jump the owner did not announce (a seek by
 // the engine itself, a stream discontinuity); it is passed on at once.
-constexpr std::chrono::milliseconds kUnexpectedJump{1000};
+constexpr std::chrono::milliseconds kUnexpectedJump { 1000 };
 
 } // namespace
 

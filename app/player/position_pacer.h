@@ -19,11 +19,11 @@ class PositionPacer {
 public:
     using Ms = std::chrono::milliseconds;
 
-    static constexpr Ms kMinSpacing{30};
-    static constexpr Ms kMaxSilence{60};
-    static constexpr Ms kMaxLead{240};
+    static constexpr Ms kMinSpacing { 30 };
+    static constexpr Ms kMaxSilence { 60 };
+    static constexpr Ms kMaxLead { 240 };
     // How often the owner calls tick() while playing.
-    static constexpr Ms kTick{20};
+    static constexpr Ms kTick { 20 };
 
     // A position reported by the engine at wall time `now`; `jump` marks the first position after
     // an open or a seek. Gives the position to announce now, if any.
@@ -44,9 +44,9 @@ private:
     std::optional<Ms> show(Ms value, Ms now);
 
     std::optional<Ms> m_engine;
-    Ms m_engineAt{0};
+    Ms m_engineAt { 0 };
     std::optional<Ms> m_shown;
-    Ms m_shownAt{0};
+    Ms m_shownAt { 0 };
     bool m_pending = false;
 };
 

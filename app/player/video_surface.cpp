@@ -34,8 +34,8 @@ struct SurfaceRelay {
     {
         std::lock_guard lock(mutex);
         if (surface)
-            QMetaObject::invokeMethod(surface, &VideoSurface::onFrameRendered,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                surface, &VideoSurface::onFrameRendered, Qt::QueuedConnection);
     }
 };
 
@@ -78,13 +78,13 @@ public:
         m_relay = surface->m_relay;
         if (!core)
             return;
-        mpv_opengl_init_params gl{glProcAddress, nullptr};
+        mpv_opengl_init_params gl { glProcAddress, nullptr };
         // Neither advanced control nor anything else: the engine renders on its own schedule and
         // never waits for this thread.
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
+            { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL) },
+            { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
         };
         if (mpv_render_context_create(&m_context, core->handle(), params) < 0) {
             m_context = nullptr;
@@ -105,15 +105,15 @@ public:
         }
         const std::uint64_t flags = mpv_render_context_update(m_context);
         QOpenGLFramebufferObject *fbo = framebufferObject();
-        mpv_opengl_fbo target{static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0};
+        mpv_opengl_fbo target { static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0 };
         int flipY = 0;
         // Never hold the scene graph back to wait for a frame's display time.
         int blockForTargetTime = 0;
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &target},
-            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-            {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
+            { MPV_RENDER_PARAM_OPENGL_FBO, &target },
+            { MPV_RENDER_PARAM_FLIP_Y, &flipY },
+            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
         };
         mpv_render_context_render(m_context, params);
         QQuickOpenGLUtils::resetOpenGLState();
@@ -174,8 +174,8 @@ void VideoSurface::setPlayer(MediaPlayer *player)
     releasePlayer();
     m_player = player;
     if (player) {
-        m_connections << connect(player, &MediaPlayer::playingChanged, this,
-                                 &VideoSurface::updateAwake);
+        m_connections << connect(
+            player, &MediaPlayer::playingChanged, this, &VideoSurface::updateAwake);
         m_connections << connect(player, &MediaPlayer::disposedChanged, this, [this] {
             update();
             updateAwake();
@@ -227,8 +227,8 @@ void VideoSurface::onFrameRendered()
 
 void VideoSurface::updateAwake()
 {
-    const bool awake = m_player && !m_player->disposed() && m_player->playing() && isVisible()
-        && window();
+    const bool awake
+        = m_player && !m_player->disposed() && m_player->playing() && isVisible() && window();
     media::DisplayAwake::instance().hold(this, awake);
     if (awake == m_awake)
         return;

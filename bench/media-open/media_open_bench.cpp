@@ -57,11 +57,10 @@ void checkColourAndFinish(Bench &bench)
         const QImage image = grab->image();
         const QColor got = image.pixelColor(image.width() / 2, image.height() / 2);
         const bool same = std::abs(got.red() - want.red()) < 60
-            && std::abs(got.green() - want.green()) < 60
-            && std::abs(got.blue() - want.blue()) < 60;
+            && std::abs(got.green() - want.green()) < 60 && std::abs(got.blue() - want.blue()) < 60;
         if (!same)
-            std::fprintf(stderr, "centre is %s, not %s\n", qPrintable(got.name()),
-                         qPrintable(want.name()));
+            std::fprintf(
+                stderr, "centre is %s, not %s\n", qPrintable(got.name()), qPrintable(want.name()));
         finish(same ? 0 : 2);
     });
 }
@@ -127,8 +126,8 @@ int main(int argc, char **argv)
             bench.url = args[i];
     }
     if (bench.url.isEmpty()) {
-        std::fputs("usage: media-open-bench URL [--resume SECONDS] [--check-colour RRGGBB]\n",
-                   stderr);
+        std::fputs(
+            "usage: media-open-bench URL [--resume SECONDS] [--check-colour RRGGBB]\n", stderr);
         return 1;
     }
 

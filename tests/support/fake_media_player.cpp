@@ -19,8 +19,7 @@ QList<QPointer<FakeMediaPlayer>> &created()
 FakeMediaPlayer::FakeMediaPlayer(media::PlayerRole role, QObject *parent)
     : MediaPlayer(parent), m_role(role)
 {
-    connect(&m_ticker, &QTimer::timeout, this,
-            [this] { advance(Ms(m_ticker.interval())); });
+    connect(&m_ticker, &QTimer::timeout, this, [this] { advance(Ms(m_ticker.interval())); });
 }
 
 FakeMediaPlayer::~FakeMediaPlayer()
@@ -67,8 +66,8 @@ void FakeMediaPlayer::after(Ms delay, std::function<void()> action)
 
 QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
 {
-    m_calls << QStringLiteral("open %1 %2").arg(url, play ? QStringLiteral("play")
-                                                          : QStringLiteral("paused"));
+    m_calls << QStringLiteral("open %1 %2")
+                   .arg(url, play ? QStringLiteral("play") : QStringLiteral("paused"));
     if (disposed())
         throw AppError(media::disposedText());
     media::playableAddress(url);
@@ -81,16 +80,8 @@ QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
     }
     const int generation = ++m_generation;
     m_loaded = false;
-    clearError();
-    setUrl(url.trimmed());
-    reportPlaying(false);
-    reportCompleted(false);
-    reportDuration(Ms(0));
-    reportBufferedPosition(Ms(0));
-    if (position() != Ms(0))
-        reportPosition(Ms(0));
+    beginOpen(url);
     m_exactPosition = 0;
-    reportBuffering(true);
 
     PendingOpen pending;
     pending.media = m_media.value(url.trimmed(), m_defaultMedia);
@@ -194,8 +185,8 @@ QCoro::Task<> FakeMediaPlayer::seek(Ms position)
         target = std::min(target, duration());
     media::EngineWaiter waiter;
     m_seekWaiters.erase(std::remove_if(m_seekWaiters.begin(), m_seekWaiters.end(),
-                                       [](const media::EngineWaiter &w) { return w.done(); }),
-                        m_seekWaiters.end());
+                            [](const media::EngineWaiter &w) { return w.done(); }),
+        m_seekWaiters.end());
     m_seekWaiters.push_back(waiter);
     const QString error = m_seekError;
     const int generation = m_generation;

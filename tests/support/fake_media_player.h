@@ -39,11 +39,11 @@ class FakeMediaPlayer : public MediaPlayer {
 public:
     // What an address plays.
     struct Media {
-        Ms duration{std::chrono::seconds(60)};
+        Ms duration { std::chrono::seconds(60) };
         // When the duration is reported after the open completed; none: never (a live stream).
         std::optional<Ms> durationAfter = Ms(0);
         // How long the player buffers after the open completed before it is ready.
-        Ms bufferingAfter{0};
+        Ms bufferingAfter { 0 };
         // How long the open takes; none: it never completes by itself (completeOpen/failOpen).
         std::optional<Ms> openDelay = Ms(0);
         // A non-empty text makes the open fail with it (after openDelay).
@@ -59,8 +59,8 @@ public:
         Never,
     };
 
-    explicit FakeMediaPlayer(media::PlayerRole role = media::PlayerRole::Main,
-                             QObject *parent = nullptr);
+    explicit FakeMediaPlayer(
+        media::PlayerRole role = media::PlayerRole::Main, QObject *parent = nullptr);
     ~FakeMediaPlayer() override;
 
     // Makes media::createPlayer hand out fakes (kept track of in all()); uninstall restores the
@@ -138,9 +138,9 @@ private:
     bool m_loaded = false;
     bool m_wantPlay = false;
     int m_generation = 0;
-    Ms m_seekDelay{0};
+    Ms m_seekDelay { 0 };
     Landing m_landing = Landing::Exact;
-    Ms m_landingDelay{0};
+    Ms m_landingDelay { 0 };
     QString m_seekError;
     std::vector<media::EngineWaiter> m_seekWaiters;
     QStringList m_calls;

@@ -34,30 +34,26 @@ public:
             events << std::move(text);
         };
         QObject::connect(player, &MediaPlayer::positionChanged, &m_context,
-                         [this, note](std::chrono::milliseconds p) {
-                             note(QStringLiteral("position"));
-                             positions.push_back({m_clock.elapsed(), p.count()});
-                         });
-        QObject::connect(player, &MediaPlayer::durationChanged, &m_context,
-                         [note](std::chrono::milliseconds d) {
-                             note(QStringLiteral("duration %1").arg(d.count()));
-                         });
-        QObject::connect(player, &MediaPlayer::playingChanged, &m_context, [note](bool on) {
-            note(QStringLiteral("playing %1").arg(on));
-        });
-        QObject::connect(player, &MediaPlayer::bufferingChanged, &m_context, [note](bool on) {
-            note(QStringLiteral("buffering %1").arg(on));
-        });
-        QObject::connect(player, &MediaPlayer::completedChanged, &m_context, [note](bool on) {
-            note(QStringLiteral("completed %1").arg(on));
-        });
-        QObject::connect(player, &MediaPlayer::volumeChanged, &m_context, [note](double v) {
-            note(QStringLiteral("volume %1").arg(v));
-        });
+            [this, note](std::chrono::milliseconds p) {
+                note(QStringLiteral("position"));
+                positions.push_back({ m_clock.elapsed(), p.count() });
+            });
+        QObject::connect(
+            player, &MediaPlayer::durationChanged, &m_context, [note](std::chrono::milliseconds d) {
+                note(QStringLiteral("duration %1").arg(d.count()));
+            });
+        QObject::connect(player, &MediaPlayer::playingChanged, &m_context,
+            [note](bool on) { note(QStringLiteral("playing %1").arg(on)); });
+        QObject::connect(player, &MediaPlayer::bufferingChanged, &m_context,
+            [note](bool on) { note(QStringLiteral("buffering %1").arg(on)); });
+        QObject::connect(player, &MediaPlayer::completedChanged, &m_context,
+            [note](bool on) { note(QStringLiteral("completed %1").arg(on)); });
+        QObject::connect(player, &MediaPlayer::volumeChanged, &m_context,
+            [note](double v) { note(QStringLiteral("volume %1").arg(v)); });
         QObject::connect(player, &MediaPlayer::errorOccurred, &m_context,
-                         [note](const QString &text) { note(QStringLiteral("error ") + text); });
+            [note](const QString &text) { note(QStringLiteral("error ") + text); });
         QObject::connect(player, &MediaPlayer::bufferedPositionChanged, &m_context,
-                         [note](std::chrono::milliseconds) { note(QStringLiteral("buffered")); });
+            [note](std::chrono::milliseconds) { note(QStringLiteral("buffered")); });
     }
 
     // Events other than positions and buffered positions, in order.

@@ -59,8 +59,8 @@ protected:
     void openClip(bool play)
     {
         runTask(player->open(Engine::clip(), play), 20s);
-        ASSERT_TRUE(spinUntil([&] { return player->duration() > Ms(0) && !player->buffering(); },
-                              10s))
+        ASSERT_TRUE(
+            spinUntil([&] { return player->duration() > Ms(0) && !player->buffering(); }, 10s))
             << "no length reported";
     }
 
@@ -105,8 +105,7 @@ TYPED_TEST(MediaEngineContract, OpensPausedReportsTheLengthAndStaysPut)
     // with the value the state holds.
     const QStringList states = this->log->states();
     EXPECT_EQ(states.value(0), QStringLiteral("buffering 1"));
-    EXPECT_TRUE(states.contains(
-        QStringLiteral("duration %1").arg(this->player->durationMs())));
+    EXPECT_TRUE(states.contains(QStringLiteral("duration %1").arg(this->player->durationMs())));
     EXPECT_EQ(states.last(), QStringLiteral("buffering 0"));
     EXPECT_FALSE(states.contains(QStringLiteral("playing 1")));
 }
@@ -142,10 +141,10 @@ TYPED_TEST(MediaEngineContract, SeekCompletesWhereItLanded)
         Ms expected;
     };
     const Case cases[] = {
-        {"paused, forward", false, 6000ms, 6000ms},
-        {"paused, back to the start", false, 0ms, 0ms},
-        {"playing, forward", true, 3000ms, 3000ms},
-        {"before the start", false, -5000ms, 0ms},
+        { "paused, forward", false, 6000ms, 6000ms },
+        { "paused, back to the start", false, 0ms, 0ms },
+        { "playing, forward", true, 3000ms, 3000ms },
+        { "before the start", false, -5000ms, 0ms },
     };
     this->openClip(false);
     for (const Case &c : cases) {
@@ -186,7 +185,8 @@ TYPED_TEST(MediaEngineContract, VolumeIsClampedAndReported)
         double asked;
         double kept;
     };
-    for (const Case &c : {Case{40, 40}, Case{150, 100}, Case{-5, 0}, Case{72.5, 72.5}}) {
+    for (const Case &c :
+        { Case { 40, 40 }, Case { 150, 100 }, Case { -5, 0 }, Case { 72.5, 72.5 } }) {
         runTask(this->player->setVolume(c.asked));
         EXPECT_EQ(this->player->volume(), c.kept) << c.asked;
         EXPECT_EQ(this->log->states().last(), QStringLiteral("volume %1").arg(c.kept));
@@ -216,23 +216,24 @@ TYPED_TEST(MediaEngineContract, ReportsTheEndAndPlaysAgainFromTheStart)
 
 TYPED_TEST(MediaEngineContract, RefusesAddressesItDoesNotOpen)
 {
-    const QString unsupported = QStringLiteral("不支持的播放地址，只能播放 http、https 地址和本地文件。");
+    const QString unsupported
+        = QStringLiteral("不支持的播放地址，只能播放 http、https 地址和本地文件。");
     const QString missing = QStringLiteral("找不到要播放的本地文件。");
     struct Case {
         QString url;
         QString error;
     };
     const Case cases[] = {
-        {QStringLiteral(""), QStringLiteral("播放地址为空。")},
-        {QStringLiteral("   "), QStringLiteral("播放地址为空。")},
-        {QStringLiteral("lavfi://color=c=red"), unsupported},
-        {QStringLiteral("av://lavfi:sine"), unsupported},
-        {QStringLiteral("edl://%10%/etc/passwd"), unsupported},
-        {QStringLiteral("ftp://127.0.0.1/video.mp4"), unsupported},
-        {QStringLiteral("data:video/mp4;base64,AAAA"), unsupported},
-        {QStringLiteral("http://"), QStringLiteral("播放地址无效。")},
-        {QStringLiteral("/no/such/dir/video.mp4"), missing},
-        {QStringLiteral("file:///no/such/dir/video.mp4"), missing},
+        { QStringLiteral(""), QStringLiteral("播放地址为空。") },
+        { QStringLiteral("   "), QStringLiteral("播放地址为空。") },
+        { QStringLiteral("lavfi://color=c=red"), unsupported },
+        { QStringLiteral("av://lavfi:sine"), unsupported },
+        { QStringLiteral("edl://%10%/etc/passwd"), unsupported },
+        { QStringLiteral("ftp://127.0.0.1/video.mp4"), unsupported },
+        { QStringLiteral("data:video/mp4;base64,AAAA"), unsupported },
+        { QStringLiteral("http://"), QStringLiteral("播放地址无效。") },
+        { QStringLiteral("/no/such/dir/video.mp4"), missing },
+        { QStringLiteral("file:///no/such/dir/video.mp4"), missing },
     };
     for (const Case &c : cases) {
         try {
@@ -251,7 +252,7 @@ TYPED_TEST(MediaEngineContract, RefusesAddressesItDoesNotOpen)
 TYPED_TEST(MediaEngineContract, OpensAnExistingLocalFile)
 {
     for (const QString &address :
-         {mediatest::clips().bands, QStringLiteral("file://") + mediatest::clips().bands}) {
+        { mediatest::clips().bands, QStringLiteral("file://") + mediatest::clips().bands }) {
         runTask(this->player->open(address, false), 20s);
         EXPECT_TRUE(spinUntil([&] { return this->player->duration() > Ms(0); }, 10s));
     }

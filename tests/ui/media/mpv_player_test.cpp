@@ -57,10 +57,11 @@ TEST(MpvPlayer, BrokenMediaFailsTheOpenWithAReadableText)
     };
     mediatest::MediaServer &server = mediatest::server();
     const Case cases[] = {
-        {"404", server.url(QStringLiteral("/media/media-test-missing.mp4")), unreadable},
-        {"nobody listening", QStringLiteral("http://127.0.0.1:1/video.mp4"), unreadable},
-        {"garbage", server.url(QStringLiteral("/garbage.mp4")), unknown},
-        {"truncated before its index", server.url(QStringLiteral("/truncated-tail.mp4")), unknown},
+        { "404", server.url(QStringLiteral("/media/media-test-missing.mp4")), unreadable },
+        { "nobody listening", QStringLiteral("http://127.0.0.1:1/video.mp4"), unreadable },
+        { "garbage", server.url(QStringLiteral("/garbage.mp4")), unknown },
+        { "truncated before its index", server.url(QStringLiteral("/truncated-tail.mp4")),
+            unknown },
     };
     MpvPlayer player;
     for (const Case &c : cases) {
@@ -96,9 +97,9 @@ TEST(MpvPlayer, MediaWithoutALengthSaysSo)
     // A picture instead of a video: the engine opens it and never reports a length, which the
     // open sequence then turns into its own failure.
     MpvPlayer player;
-    runTask(player.open(mediatest::server().url(QStringLiteral("/media/media-test-still.png")),
-                        false),
-            20s);
+    runTask(
+        player.open(mediatest::server().url(QStringLiteral("/media/media-test-still.png")), false),
+        20s);
     ASSERT_TRUE(spinUntil([&] { return !player.buffering(); }, 10s));
     spinFor(1000ms);
     EXPECT_EQ(player.durationMs(), 0);
@@ -113,8 +114,8 @@ TEST(MpvPlayer, TwoPlayersPlayIndependently)
     MpvPlayer second(media::PlayerRole::Preview);
     runTask(first.open(mediatest::server().bandsUrl(), true), 20s);
     runTask(second.open(mediatest::server().hlsUrl(), true), 20s);
-    ASSERT_TRUE(spinUntil([&] { return first.positionMs() > 500 && second.positionMs() > 500; },
-                          10s));
+    ASSERT_TRUE(
+        spinUntil([&] { return first.positionMs() > 500 && second.positionMs() > 500; }, 10s));
 
     runTask(first.pause());
     const qint64 held = first.positionMs();
@@ -142,9 +143,9 @@ TEST(MpvPlayer, PositionReportsArePacedAtEverySpeed)
     };
     const mediatest::Clips &clips = mediatest::clips();
     const Case cases[] = {
-        {"two frames a second", clips.lowFps, 1.0, 8, 40},
-        {"two frames a second, half speed", clips.lowFps, 0.5, 8, 40},
-        {"25 frames a second, five times", clips.bands, 5.0, 8, 40},
+        { "two frames a second", clips.lowFps, 1.0, 8, 40 },
+        { "two frames a second, half speed", clips.lowFps, 0.5, 8, 40 },
+        { "25 frames a second, five times", clips.bands, 5.0, 8, 40 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,8 +44,8 @@ void runFfmpeg(const QStringList &arguments)
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
-                     + arguments);
+        QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") }
+            + arguments);
     ffmpeg.waitForFinished(180000);
     if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
         FAIL() << "ffmpeg failed: " << ffmpeg.readAll().toStdString();
@@ -53,13 +53,12 @@ void runFfmpeg(const QStringList &arguments)
 
 // Writes `target` through a private temporary name and a rename, so parallel test processes
 // never see half a file.
-template <typename Make>
-void generate(const QString &target, Make make)
+template <typename Make> void generate(const QString &target, Make make)
 {
     if (QFileInfo::exists(target))
         return;
-    const QString temporary = target + QStringLiteral(".part-")
-        + QUuid::createUuid().toString(QUuid::Id128);
+    const QString temporary
+        = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     make(temporary);
     if (!QFile::rename(temporary, target))
         QFile::remove(temporary);
@@ -67,15 +66,15 @@ void generate(const QString &target, Make make)
 
 QStringList x264(const QString &gop)
 {
-    return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-            QStringLiteral("ultrafast"), QStringLiteral("-g"), gop, QStringLiteral("-c:a"),
-            QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k")};
+    return { QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+        QStringLiteral("ultrafast"), QStringLiteral("-g"), gop, QStringLiteral("-c:a"),
+        QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k") };
 }
 
 QStringList bandsInput(int seconds)
 {
-    return {QStringLiteral("-filter_complex"), bandsGraph(seconds, 25), QStringLiteral("-map"),
-            QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("[s]")};
+    return { QStringLiteral("-filter_complex"), bandsGraph(seconds, 25), QStringLiteral("-map"),
+        QStringLiteral("[v]"), QStringLiteral("-map"), QStringLiteral("[s]") };
 }
 
 Clips makeClips()
@@ -90,37 +89,36 @@ Clips makeClips()
 
     generate(c.bands, [](const QString &out) {
         runFfmpeg(bandsInput(10) + x264(QStringLiteral("12"))
-                  + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                QStringLiteral("-f"), QStringLiteral("mp4"), out});
+            + QStringList { QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                QStringLiteral("-f"), QStringLiteral("mp4"), out });
     });
     generate(c.bandsTail, [](const QString &out) {
         runFfmpeg(bandsInput(10) + x264(QStringLiteral("12"))
-                  + QStringList{QStringLiteral("-f"), QStringLiteral("mp4"), out});
+            + QStringList { QStringLiteral("-f"), QStringLiteral("mp4"), out });
     });
     generate(c.lowFps, [](const QString &out) {
-        const QStringList input{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("testsrc2=size=160x120:rate=2:duration=6"),
-                                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("sine=frequency=330:sample_rate=44100:duration=6")};
+        const QStringList input { QStringLiteral("-f"), QStringLiteral("lavfi"),
+            QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=2:duration=6"),
+            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=330:sample_rate=44100:duration=6") };
         runFfmpeg(input + x264(QStringLiteral("2"))
-                  + QStringList{QStringLiteral("-f"), QStringLiteral("mp4"), out});
+            + QStringList { QStringLiteral("-f"), QStringLiteral("mp4"), out });
     });
     generate(c.still, [](const QString &out) {
-        runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                   QStringLiteral("testsrc2=size=160x120:duration=1"), QStringLiteral("-frames:v"),
-                   QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), out});
+        runFfmpeg({ QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=size=160x120:duration=1"), QStringLiteral("-frames:v"),
+            QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("image2"), out });
     });
     const QString hlsDir = QFileInfo(c.hlsPlaylist).absolutePath();
     if (!QFileInfo::exists(c.hlsPlaylist)) {
-        const QString temporary = hlsDir + QStringLiteral(".part-")
-            + QUuid::createUuid().toString(QUuid::Id128);
+        const QString temporary
+            = hlsDir + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
         QDir().mkpath(temporary);
-        runFfmpeg({QStringLiteral("-i"), c.bands, QStringLiteral("-c"), QStringLiteral("copy"),
-                   QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
-                   QStringLiteral("2"), QStringLiteral("-hls_playlist_type"),
-                   QStringLiteral("vod"), QStringLiteral("-hls_segment_filename"),
-                   temporary + QStringLiteral("/segment%03d.ts"),
-                   temporary + QStringLiteral("/index.m3u8")});
+        runFfmpeg({ QStringLiteral("-i"), c.bands, QStringLiteral("-c"), QStringLiteral("copy"),
+            QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
+            QStringLiteral("2"), QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+            QStringLiteral("-hls_segment_filename"), temporary + QStringLiteral("/segment%03d.ts"),
+            temporary + QStringLiteral("/index.m3u8") });
         if (!QDir().rename(temporary, hlsDir))
             QDir(temporary).removeRecursively();
     }
@@ -162,10 +160,9 @@ MediaServer::MediaServer()
         res.set_content(truncated, "video/mp4");
     });
     const std::string truncatedTail = readPrefix(c.bandsTail, 0.4);
-    s.Get("/truncated-tail.mp4",
-          [truncatedTail](const httplib::Request &, httplib::Response &res) {
-              res.set_content(truncatedTail, "video/mp4");
-          });
+    s.Get("/truncated-tail.mp4", [truncatedTail](const httplib::Request &, httplib::Response &res) {
+        res.set_content(truncatedTail, "video/mp4");
+    });
     m_http.start();
 
     m_stalled = std::make_unique<QTcpServer>();

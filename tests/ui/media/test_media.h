@@ -20,18 +20,18 @@ class QTcpServer;
 namespace mediatest {
 
 struct Clips {
-    QString dir;          // the shared media directory
-    QString bands;        // 10 s, 25 fps, sound, keyframe every 0.5 s, index at the front
-    QString bandsTail;    // the same with its index at the end
-    QString lowFps;       // 6 s at 2 frames per second, sound
-    QString hlsPlaylist;  // the bands clip as HLS, 2 s segments
-    QString still;        // a single picture: media without a length
+    QString dir; // the shared media directory
+    QString bands; // 10 s, 25 fps, sound, keyframe every 0.5 s, index at the front
+    QString bandsTail; // the same with its index at the end
+    QString lowFps; // 6 s at 2 frames per second, sound
+    QString hlsPlaylist; // the bands clip as HLS, 2 s segments
+    QString still; // a single picture: media without a length
 };
 
 // Generates what is missing (once per process); fails the test when ffmpeg fails.
 const Clips &clips();
 
-inline constexpr std::chrono::milliseconds kBandsLength{10000};
+inline constexpr std::chrono::milliseconds kBandsLength { 10000 };
 
 // Serves the shared media directory under /media/ (with byte ranges), and:
 //   /garbage.mp4      random bytes

@@ -84,8 +84,8 @@ public:
     static QColor at(const QImage &image, QPoint point)
     {
         const double scale = image.width() / static_cast<double>(kSide);
-        return image.pixelColor(static_cast<int>(point.x() * scale),
-                                static_cast<int>(point.y() * scale));
+        return image.pixelColor(
+            static_cast<int>(point.x() * scale), static_cast<int>(point.y() * scale));
     }
 
     // Grabs until every probe shows its colour or the time is up; gives the last picture.
@@ -96,9 +96,8 @@ public:
             [&] {
                 image = grab();
                 return !image.isNull()
-                    && std::all_of(probes.begin(), probes.end(), [&](const Probe &p) {
-                           return near(at(image, p.at), p.colour);
-                       });
+                    && std::all_of(probes.begin(), probes.end(),
+                        [&](const Probe &p) { return near(at(image, p.at), p.colour); });
             },
             timeout);
         return image;
@@ -121,19 +120,32 @@ public:
 
 // The 400 x 200 picture in a 300 x 300 view.
 const std::vector<Probe> kContain = {
-    {{150, 30}, kBlack}, {{150, 270}, kBlack}, {{20, 110}, kRed},   {{150, 110}, kLime},
-    {{280, 110}, kBlue}, {{20, 190}, kYellow}, {{150, 190}, kCyan}, {{280, 190}, kMagenta},
+    { { 150, 30 }, kBlack },
+    { { 150, 270 }, kBlack },
+    { { 20, 110 }, kRed },
+    { { 150, 110 }, kLime },
+    { { 280, 110 }, kBlue },
+    { { 20, 190 }, kYellow },
+    { { 150, 190 }, kCyan },
+    { { 280, 190 }, kMagenta },
 };
 // Scaled to 600 x 300: only the middle bands remain.
 const std::vector<Probe> kCover = {
-    {{10, 20}, kLime}, {{290, 20}, kLime}, {{10, 280}, kCyan}, {{290, 280}, kCyan},
+    { { 10, 20 }, kLime },
+    { { 290, 20 }, kLime },
+    { { 10, 280 }, kCyan },
+    { { 290, 280 }, kCyan },
 };
 // Stretched to 300 x 300.
 const std::vector<Probe> kFill = {
-    {{20, 20}, kRed},     {{150, 20}, kLime},  {{280, 20}, kBlue},
-    {{20, 280}, kYellow}, {{150, 280}, kCyan}, {{280, 280}, kMagenta},
+    { { 20, 20 }, kRed },
+    { { 150, 20 }, kLime },
+    { { 280, 20 }, kBlue },
+    { { 20, 280 }, kYellow },
+    { { 150, 280 }, kCyan },
+    { { 280, 280 }, kMagenta },
 };
-const std::vector<Probe> kAllBlack = {{{150, 150}, kBlack}, {{20, 20}, kBlack}};
+const std::vector<Probe> kAllBlack = { { { 150, 150 }, kBlack }, { { 20, 20 }, kBlack } };
 
 TEST(VideoSurface, EachFitShowsThePictureAsAsked)
 {
@@ -149,17 +161,18 @@ TEST(VideoSurface, EachFitShowsThePictureAsAsked)
         const std::vector<Probe> &probes;
     };
     const Case cases[] = {
-        {"contain", PictureFit::Contain, kContain},
-        {"cover", PictureFit::Cover, kCover},
-        {"fill", PictureFit::Fill, kFill},
-        {"contain again", PictureFit::Contain, kContain},
+        { "contain", PictureFit::Contain, kContain },
+        { "cover", PictureFit::Cover, kCover },
+        { "fill", PictureFit::Fill, kFill },
+        { "contain again", PictureFit::Contain, kContain },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         view.surface->setFit(c.fit);
         const QImage image = view.waitFor(c.probes);
-        image.save(testsupport::artifactsDir() + QStringLiteral("/media-surface-%1.png")
-                                                     .arg(QString::fromLatin1(c.name).split(' ')[0]));
+        image.save(testsupport::artifactsDir()
+            + QStringLiteral("/media-surface-%1.png")
+                  .arg(QString::fromLatin1(c.name).split(' ')[0]));
         SurfaceWindow::expectProbes(image, c.probes);
     }
 }
@@ -242,13 +255,13 @@ TEST(VideoSurface, KeepsTheDisplayAwakeWhileItsPlayerPlaysOnScreen)
         bool awake;
     };
     const Step steps[] = {
-        {"playing", [&] { runTask(fake.open(QStringLiteral("http://127.0.0.1:9/a.mp4"), true)); },
-         true},
-        {"paused", [&] { runTask(fake.pause()); }, false},
-        {"playing again", [&] { runTask(fake.play()); }, true},
-        {"hidden", [&] { view.surface->setVisible(false); }, false},
-        {"shown", [&] { view.surface->setVisible(true); }, true},
-        {"disposed", [&] { fake.dispose(); }, false},
+        { "playing", [&] { runTask(fake.open(QStringLiteral("http://127.0.0.1:9/a.mp4"), true)); },
+            true },
+        { "paused", [&] { runTask(fake.pause()); }, false },
+        { "playing again", [&] { runTask(fake.play()); }, true },
+        { "hidden", [&] { view.surface->setVisible(false); }, false },
+        { "shown", [&] { view.surface->setVisible(true); }, true },
+        { "disposed", [&] { fake.dispose(); }, false },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);

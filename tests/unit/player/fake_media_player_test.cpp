@@ -27,14 +27,13 @@ struct Story {
     void follow(MediaPlayer *player)
     {
         QObject::connect(player, &MediaPlayer::bufferingChanged, &context,
-                         [this](bool on) { states << QStringLiteral("buffering %1").arg(on); });
+            [this](bool on) { states << QStringLiteral("buffering %1").arg(on); });
         QObject::connect(player, &MediaPlayer::playingChanged, &context,
-                         [this](bool on) { states << QStringLiteral("playing %1").arg(on); });
-        QObject::connect(player, &MediaPlayer::durationChanged, &context, [this](Ms d) {
-            states << QStringLiteral("duration %1").arg(d.count());
-        });
+            [this](bool on) { states << QStringLiteral("playing %1").arg(on); });
+        QObject::connect(player, &MediaPlayer::durationChanged, &context,
+            [this](Ms d) { states << QStringLiteral("duration %1").arg(d.count()); });
         QObject::connect(player, &MediaPlayer::completedChanged, &context,
-                         [this](bool on) { states << QStringLiteral("completed %1").arg(on); });
+            [this](bool on) { states << QStringLiteral("completed %1").arg(on); });
     }
 };
 
@@ -69,13 +68,14 @@ TEST(FakeMediaPlayer, OpensAsScripted)
         qint64 duration;
     };
     const Case cases[] = {
-        {"quick, paused", quick, false, {}, {"buffering 1", "duration 90000", "buffering 0"}, 90000},
-        {"quick, playing", quick, true, {},
-         {"buffering 1", "playing 1", "duration 90000", "buffering 0"}, 90000},
-        {"slow start", slowStart, false, {}, {"buffering 1", "duration 90000", "buffering 0"},
-         90000},
-        {"live", live, false, {}, {"buffering 1", "buffering 0"}, 0},
-        {"broken", broken, true, broken.openError, {"buffering 1", "buffering 0"}, 0},
+        { "quick, paused", quick, false, {}, { "buffering 1", "duration 90000", "buffering 0" },
+            90000 },
+        { "quick, playing", quick, true, {},
+            { "buffering 1", "playing 1", "duration 90000", "buffering 0" }, 90000 },
+        { "slow start", slowStart, false, {}, { "buffering 1", "duration 90000", "buffering 0" },
+            90000 },
+        { "live", live, false, {}, { "buffering 1", "buffering 0" }, 0 },
+        { "broken", broken, true, broken.openError, { "buffering 1", "buffering 0" }, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +88,10 @@ TEST(FakeMediaPlayer, OpensAsScripted)
         EXPECT_EQ(story.states, c.states);
         EXPECT_EQ(fake.durationMs(), c.duration);
         EXPECT_EQ(fake.error(), c.error);
-        EXPECT_EQ(fake.calls(), QStringList{QStringLiteral("open %1 %2").arg(
-                                    kUrl, c.play ? QStringLiteral("play") : QStringLiteral("paused"))});
+        EXPECT_EQ(fake.calls(),
+            QStringList {
+                QStringLiteral("open %1 %2")
+                    .arg(kUrl, c.play ? QStringLiteral("play") : QStringLiteral("paused")) });
     }
 }
 
@@ -124,10 +126,10 @@ TEST(FakeMediaPlayer, SeeksLandAsScripted)
         qint64 later;
     };
     const Case cases[] = {
-        {"exact", FakeMediaPlayer::Landing::Exact, 0ms, 0ms, 30000, 30000},
-        {"exact after a while", FakeMediaPlayer::Landing::Exact, 0ms, 200ms, 30000, 30000},
-        {"late", FakeMediaPlayer::Landing::Late, 300ms, 0ms, 5000, 30000},
-        {"never", FakeMediaPlayer::Landing::Never, 0ms, 0ms, 5000, 5000},
+        { "exact", FakeMediaPlayer::Landing::Exact, 0ms, 0ms, 30000, 30000 },
+        { "exact after a while", FakeMediaPlayer::Landing::Exact, 0ms, 200ms, 30000, 30000 },
+        { "late", FakeMediaPlayer::Landing::Late, 300ms, 0ms, 5000, 30000 },
+        { "never", FakeMediaPlayer::Landing::Never, 0ms, 0ms, 5000, 5000 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +174,7 @@ TEST(FakeMediaPlayer, ItsClockRunsAtTheRateToTheEnd)
     EXPECT_EQ(fake.positionMs(), 10000);
     EXPECT_TRUE(fake.completed());
     EXPECT_FALSE(fake.playing());
-    EXPECT_EQ(story.states, (QStringList{"playing 1", "completed 1", "playing 0"}));
+    EXPECT_EQ(story.states, (QStringList { "playing 1", "completed 1", "playing 0" }));
     runTask(fake.play());
     EXPECT_FALSE(fake.playing()) << "at the end it stays stopped until moved away";
     runTask(fake.seek(0ms));
@@ -182,8 +184,8 @@ TEST(FakeMediaPlayer, ItsClockRunsAtTheRateToTheEnd)
     fake.dispose();
     fake.dispose();
     EXPECT_EQ(fake.calls(),
-              (QStringList{QStringLiteral("open %1 paused").arg(kUrl), "play", "rate 2", "seek 9000",
-                           "play", "seek 0", "volume 100", "dispose", "dispose"}));
+        (QStringList { QStringLiteral("open %1 paused").arg(kUrl), "play", "rate 2", "seek 9000",
+            "play", "seek 0", "volume 100", "dispose", "dispose" }));
 }
 
 TEST(FakeMediaPlayer, StandsInForTheEngineWhenInstalled)

@@ -27,7 +27,7 @@ TEST(PlayableAddress, PassesWebAddressesAndFilesOnly)
     const QString plain = dir.filePath(QStringLiteral("clip.mp4"));
     // A file whose name reads like a scheme is still a file.
     const QString colon = dir.filePath(QStringLiteral("edl:clip.mp4"));
-    for (const QString &path : {plain, colon}) {
+    for (const QString &path : { plain, colon }) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -36,13 +36,15 @@ TEST(PlayableAddress, PassesWebAddressesAndFilesOnly)
         QString address;
     };
     const Case cases[] = {
-        {QStringLiteral("https://cdn.example.com/a/b.m3u8?t=1"),
-         QStringLiteral("https://cdn.example.com/a/b.m3u8?t=1")},
-        {QStringLiteral("  http://127.0.0.1:8080/v.mp4 "), QStringLiteral("http://127.0.0.1:8080/v.mp4")},
-        {QStringLiteral("HTTPS://Example.com/V.MP4"), QStringLiteral("https://Example.com/V.MP4")},
-        {plain, plain},
-        {QStringLiteral("file://") + plain, plain},
-        {colon, colon},
+        { QStringLiteral("https://cdn.example.com/a/b.m3u8?t=1"),
+            QStringLiteral("https://cdn.example.com/a/b.m3u8?t=1") },
+        { QStringLiteral("  http://127.0.0.1:8080/v.mp4 "),
+            QStringLiteral("http://127.0.0.1:8080/v.mp4") },
+        { QStringLiteral("HTTPS://Example.com/V.MP4"),
+            QStringLiteral("https://Example.com/V.MP4") },
+        { plain, plain },
+        { QStringLiteral("file://") + plain, plain },
+        { colon, colon },
     };
     for (const Case &c : cases)
         EXPECT_EQ(media::playableAddress(c.url), c.address) << c.url.toStdString();
@@ -56,23 +58,24 @@ TEST(PlayableAddress, PassesWebAddressesAndFilesOnly)
 
 TEST(PlayableAddress, RefusesEverythingElseWithAReadableText)
 {
-    const QString unsupported = QStringLiteral("不支持的播放地址，只能播放 http、https 地址和本地文件。");
+    const QString unsupported
+        = QStringLiteral("不支持的播放地址，只能播放 http、https 地址和本地文件。");
     const QString missing = QStringLiteral("找不到要播放的本地文件。");
     struct Case {
         QString url;
         QString error;
     };
     const Case cases[] = {
-        {QStringLiteral("lavfi://testsrc"), unsupported},
-        {QStringLiteral("av://v4l2:/dev/video0"), unsupported},
-        {QStringLiteral("edl://a.mp4,0,10;b.mp4"), unsupported},
-        {QStringLiteral("memory://abc"), unsupported},
-        {QStringLiteral("rtmp://live.example.com/app"), unsupported},
-        {QStringLiteral("smb://server/share/v.mp4"), unsupported},
-        {QStringLiteral("http:/relative"), QStringLiteral("播放地址无效。")},
-        {QStringLiteral("C:\\Videos\\missing.mp4"), missing},
-        {QStringLiteral("relative/missing.mp4"), missing},
-        {QStringLiteral("\t"), QStringLiteral("播放地址为空。")},
+        { QStringLiteral("lavfi://testsrc"), unsupported },
+        { QStringLiteral("av://v4l2:/dev/video0"), unsupported },
+        { QStringLiteral("edl://a.mp4,0,10;b.mp4"), unsupported },
+        { QStringLiteral("memory://abc"), unsupported },
+        { QStringLiteral("rtmp://live.example.com/app"), unsupported },
+        { QStringLiteral("smb://server/share/v.mp4"), unsupported },
+        { QStringLiteral("http:/relative"), QStringLiteral("播放地址无效。") },
+        { QStringLiteral("C:\\Videos\\missing.mp4"), missing },
+        { QStringLiteral("relative/missing.mp4"), missing },
+        { QStringLiteral("\t"), QStringLiteral("播放地址为空。") },
     };
     for (const Case &c : cases)
         EXPECT_EQ(refusal(c.url), c.error) << c.url.toStdString();

@@ -24,9 +24,9 @@ struct Playback {
     // Media time between two reports of the engine (one per frame), and the speed.
     Ms frame;
     double rate;
-    Ms length{0};
+    Ms length { 0 };
     // The engine reports nothing after this wall time (a stalled decoder).
-    Ms stallAt{1'000'000};
+    Ms stallAt { 1'000'000 };
 };
 
 // Plays for `wall` from position 0; reports arrive on time at every frame.
@@ -36,7 +36,7 @@ std::vector<Shown> play(const Playback &p, Ms wall, std::vector<Ms> *reports = n
     std::vector<Shown> shown;
     const double reportEvery = static_cast<double>(p.frame.count()) / p.rate;
     long long frame = 0;
-    for (Ms t{0}; t <= wall; ++t) {
+    for (Ms t { 0 }; t <= wall; ++t) {
         const Ms next = p.frame * frame;
         const bool inMedia = p.length <= 0ms || next <= p.length;
         if (t < p.stallAt && inMedia && static_cast<double>(t.count()) >= frame * reportEvery) {
@@ -44,12 +44,12 @@ std::vector<Shown> play(const Playback &p, Ms wall, std::vector<Ms> *reports = n
             if (reports)
                 reports->push_back(value);
             if (auto v = pacer.engineValue(value, t, frame == 0))
-                shown.push_back({t, *v});
+                shown.push_back({ t, *v });
             ++frame;
         }
         if (t.count() % PositionPacer::kTick.count() == 0) {
             if (auto v = pacer.tick(t, true, p.rate, p.length))
-                shown.push_back({t, *v});
+                shown.push_back({ t, *v });
         }
     }
     return shown;
@@ -62,13 +62,13 @@ TEST(PositionPacer, AnnouncesOftenEnoughButNotTooOftenAtEverySpeed)
         Playback playback;
     };
     const Case cases[] = {
-        {"25 frames, normal speed", {40ms, 1.0}},
-        {"25 frames, five times", {40ms, 5.0}},
-        {"30 frames, half speed", {33ms, 0.5}},
-        {"2 frames, normal speed", {500ms, 1.0}},
-        {"2 frames, half speed", {500ms, 0.5}},
-        {"2 frames, five times", {500ms, 5.0}},
-        {"sound only, a report per 100 ms", {100ms, 1.0}},
+        { "25 frames, normal speed", { 40ms, 1.0 } },
+        { "25 frames, five times", { 40ms, 5.0 } },
+        { "30 frames, half speed", { 33ms, 0.5 } },
+        { "2 frames, normal speed", { 500ms, 1.0 } },
+        { "2 frames, half speed", { 500ms, 0.5 } },
+        { "2 frames, five times", { 500ms, 5.0 } },
+        { "sound only, a report per 100 ms", { 100ms, 1.0 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,14 +83,14 @@ TEST(PositionPacer, AnnouncesOftenEnoughButNotTooOftenAtEverySpeed)
             const double truth = static_cast<double>(shown[i].wall.count()) * c.playback.rate;
             EXPECT_LE(static_cast<double>(shown[i].value.count()), truth + 1.0);
             EXPECT_GE(static_cast<double>(shown[i].value.count()),
-                      truth - static_cast<double>(c.playback.frame.count()) - 1.0);
+                truth - static_cast<double>(c.playback.frame.count()) - 1.0);
         }
     }
 }
 
 TEST(PositionPacer, AStalledEngineIsNotOutrunByMoreThanTheLead)
 {
-    Playback stalled{40ms, 1.0};
+    Playback stalled { 40ms, 1.0 };
     stalled.stallAt = 1000ms;
     std::vector<Ms> reports;
     const std::vector<Shown> shown = play(stalled, 2000ms, &reports);
@@ -104,7 +104,7 @@ TEST(PositionPacer, AStalledEngineIsNotOutrunByMoreThanTheLead)
 
 TEST(PositionPacer, EstimatesStopAtTheEnd)
 {
-    Playback slow{500ms, 1.0};
+    Playback slow { 500ms, 1.0 };
     slow.length = 1100ms;
     for (const Shown &s : play(slow, 2000ms))
         EXPECT_LE(s.value, 1100ms);
