@@ -2,6 +2,7 @@
 
 #include "shell/dialog_presenter.h"
 #include "shell/gif_image_state.h"
+#include "shell/hero_stage_state.h"
 #include "shell/imm_rules.h"
 #include "shell/immersive_pc_shell_state.h"
 #include "shell/network_image_provider.h"
@@ -21,6 +22,7 @@ void registerShellQmlTypes()
     qmlRegisterType<ImmersivePcShellState>("Yarlo", 1, 0, "ImmersivePcShellState");
     qmlRegisterUncreatableMetaObject(ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage",
                                      QStringLiteral("an enumeration"));
+    qmlRegisterType<ImmHeroStageState>("Yarlo", 1, 0, "ImmHeroStageState");
     qmlRegisterType<ImmGifImageState>("Yarlo", 1, 0, "ImmGifImageState");
     qmlRegisterType<NetworkMovie>("Yarlo", 1, 0, "NetworkMovie");
 }

@@ -20,9 +20,6 @@ inline const QString kExitQuestion = QStringLiteral("确定要退出软件吗？
 inline const QString kExitCancel = QStringLiteral("取消");
 inline const QString kExitConfirm = QStringLiteral("退出");
 
-// Busy layer.
-inline const QString kPreparingPlayback = QStringLiteral("正在准备播放…");
-
 // Hero stage.
 inline const QString kHotNow = QStringLiteral("热播中");
 inline const QString kScoreSuffix = QStringLiteral(" 分");

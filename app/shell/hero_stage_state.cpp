@@ -1,0 +1,125 @@
+#include "shell/hero_stage_state.h"
+
+#include "shell/hero_texts.h"
+
+#include <QQuickWindow>
+
+ImmHeroStageState::ImmHeroStageState(QObject *parent) : QObject(parent)
+{
+    m_posterTimer.setSingleShot(true);
+    connect(&m_posterTimer, &QTimer::timeout, this, [this] { resumeAfterStill(m_posterKey); });
+    m_qmlUpdate.setSingleShot(true);
+    m_qmlUpdate.setInterval(0);
+    connect(&m_qmlUpdate, &QTimer::timeout, this, [this] {
+        setVod(m_qmlHasVod ? std::optional<Vod>(m_qmlVod) : std::nullopt);
+    });
+}
+
+ImmHeroStageState::~ImmHeroStageState()
+{
+    m_posterTimer.stop();
+    disconnect(m_completedSubscription);
+}
+
+void ImmHeroStageState::setVod(std::optional<Vod> vod)
+{
+    const bool keyChanged = imm::heroMediaKey(vod) != imm::heroMediaKey(m_vod);
+    m_vod = std::move(vod);
+    notify();
+    if (m_started && keyChanged)
+        configureMedia();
+}
+
+void ImmHeroStageState::setQmlVod(const Vod &vod)
+{
+    m_qmlVod = vod;
+    // Title and "has a title" arrive as two bindings; one update takes both.
+    m_qmlUpdate.start();
+}
+
+void ImmHeroStageState::setHasVod(bool has)
+{
+    m_qmlHasVod = has;
+    m_qmlUpdate.start();
+}
+
+void ImmHeroStageState::setWindow(QWindow *window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
+        // The first frame after the stage exists; emitted on the render thread.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(
+            quick, &QQuickWindow::frameSwapped, this,
+            [this, connection] {
+                disconnect(*connection);
+                start();
+            },
+            Qt::QueuedConnection);
+    }
+    notify();
+}
+
+void ImmHeroStageState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_qmlUpdate.isActive()) {
+        m_qmlUpdate.stop();
+        m_vod = m_qmlHasVod ? std::optional<Vod>(m_qmlVod) : std::nullopt;
+    }
+    configureMedia();
+}
+
+QString ImmHeroStageState::gifIdentity() const
+{
+    return QStringLiteral("hero-gif-") + m_mediaKey + u'_' + QString::number(m_mediaCycle);
+}
+
+QString ImmHeroStageState::plainText(const QString &text)
+{
+    return imm::plainText(text);
+}
+
+void ImmHeroStageState::configureMedia()
+{
+    const QString key = imm::heroMediaKey(m_vod);
+    m_mediaKey = key;
+    m_posterTimer.stop();
+    disconnect(m_completedSubscription);
+    m_showMedia = false;
+    notify();
+    if (!m_vod || key.isEmpty())
+        return;
+    const QString video = m_vod->heroVideoUrl().trimmed();
+    const QString gif = m_vod->heroGifUrl().trimmed();
+    if (!video.isEmpty()) {
+        // The preview engine comes with the media work.
+    } else if (!gif.isEmpty()) {
+        m_showMedia = true;
+        notify();
+    }
+}
+
+void ImmHeroStageState::showPosterBetweenMedia(const QString &key)
+{
+    m_posterTimer.stop();
+    if (m_mediaKey != key)
+        return;
+    m_showMedia = false;
+    ++m_mediaCycle;
+    notify();
+    m_posterKey = key;
+    m_posterTimer.start(m_stillPause);
+}
+
+QCoro::Task<> ImmHeroStageState::resumeAfterStill(QString key)
+{
+    if (m_mediaKey != key)
+        co_return;
+    m_showMedia = true;
+    notify();
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Yarlo
+
+// The channel rail: logo, then one entry per rail channel. Its background blurs and darkens
+// whatever runs underneath (the home page).
+Item {
+    id: rail
+    objectName: "channelRail"
+    property var shell: null
+    property var pcState: null
+    property Item blurSource: null
+    property bool blurActive: false
+
+    readonly property string logoUrl: pcState ? pcState.logoUrl : ""
+    readonly property string appName: pcState ? pcState.appName : ""
+
+    // The page area under the rail, blurred.
+    ShaderEffectSource {
+        id: behind
+        anchors.fill: parent
+        sourceItem: rail.blurActive ? rail.blurSource : null
+        sourceRect: Qt.rect(0, 0, rail.width, rail.height)
+        live: true
+        visible: false
+    }
+    FastBlur {
+        anchors.fill: parent
+        source: behind
+        radius: 48
+        visible: rail.blurActive
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: rail.blurActive ? Qt.rgba(0.03, 0.03, 0.035, 0.66) : "#0B0B0D"
+    }
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Qt.rgba(1, 1, 1, 0.06)
+    }
+    // The rail takes its clicks; nothing below it reacts.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(w) { w.accepted = true } }
+
+    Item {
+        id: logoArea
+        objectName: "railLogo"
+        x: 18
+        y: 16
+        width: parent.width - 30
+        height: 36
+
+        NetworkImage {
+            anchors.fill: parent
+            visible: rail.logoUrl !== ""
+            url: rail.logoUrl
+            fillMode: Image.PreserveAspectFit
+            horizontalAlignment: Image.AlignLeft
+            placeholderSize: 24
+        }
+        ImmFallbackLogo {
+            anchors.fill: parent
+            visible: rail.logoUrl === ""
+            appName: rail.appName
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "railList"
+        anchors.top: logoArea.bottom
+        anchors.topMargin: 26
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: parent.width
+        clip: true
+        spacing: 4
+        boundsBehavior: Flickable.StopAtBounds
+        model: rail.shell ? rail.shell.railChannels : []
+
+        delegate: Item {
+            id: entry
+            objectName: "railEntry_" + index
+            required property int index
+            required property string modelData
+            readonly property bool current: rail.shell && rail.shell.channelIndex === index
+            readonly property bool hovered: mouse.containsMouse
+            width: list.width
+            height: 44
+
+            Rectangle {
+                x: 10
+                width: parent.width - 20
+                height: parent.height
+                radius: 10
+                color: entry.current ? Qt.rgba(1, 1, 1, 0.085)
+                                     : entry.hovered ? Qt.rgba(1, 1, 1, 0.045) : "transparent"
+                Behavior on color { ColorAnimation { duration: 160 } }
+            }
+            Rectangle {
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: 3
+                height: entry.current ? 20 : 0
+                radius: 1.5
+                color: PcTheme.accent
+                Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            }
+            ImmIcon {
+                id: icon
+                x: 26
+                anchors.verticalCenter: parent.verticalCenter
+                name: ImmRules.channelIcon(entry.modelData)
+                size: 20
+                color: entry.current ? PcTheme.accent
+                                     : entry.hovered ? PcTheme.onSurface : PcTheme.onSurfaceFaint
+                Behavior on color { ColorAnimation { duration: 160 } }
+            }
+            Text {
+                anchors.left: icon.right
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.modelData
+                color: entry.current ? "#FFFFFF"
+                                     : entry.hovered ? PcTheme.onSurface : PcTheme.onSurfaceMuted
+                font.pixelSize: 15
+                font.bold: entry.current
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            MouseArea {
+                id: mouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: rail.shell.startSelectChannel(entry.index)
+            }
+            ImmToolTip {
+                visible: entry.hovered
+                text: entry.modelData
+            }
+        }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Yarlo
+
+// Shows one dialog per open request of the presenter, newest on top, each over a darkening
+// backdrop. A click on the backdrop (or Escape) closes a dismissible dialog without a result.
+Item {
+    id: host
+    objectName: "dialogHost"
+    property var presenter: null
+    property var shell: null
+    property var pcState: null
+
+    Repeater {
+        model: host.presenter ? host.presenter.requests : []
+        delegate: FocusScope {
+            id: layer
+            required property var modelData
+            readonly property int requestId: modelData.id
+            readonly property bool dismissible: modelData.dismissible
+            objectName: "dialog_" + modelData.kind
+            width: host.width
+            height: host.height
+            focus: true
+            Component.onCompleted: forceActiveFocus()
+            Keys.onEscapePressed: if (layer.dismissible) host.presenter.complete(layer.requestId)
+
+            Rectangle {
+                id: backdrop
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.62)
+                opacity: 0
+                NumberAnimation on opacity { from: 0; to: 1; duration: 160 }
+            }
+            MouseArea {
+                objectName: "dialogBackdrop"
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                onWheel: function(wheel) { wheel.accepted = true }
+                onClicked: if (layer.dismissible) host.presenter.complete(layer.requestId)
+            }
+            Loader {
+                id: dialog
+                anchors.centerIn: parent
+                source: "qrc:/Yarlo/" + layer.modelData.kind + ".qml"
+                scale: 0.96
+                opacity: 0
+                NumberAnimation on opacity { from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+                NumberAnimation on scale { from: 0.96; to: 1; duration: 180; easing.type: Easing.OutCubic }
+                onLoaded: {
+                    item.args = layer.modelData.args
+                    if (item.hasOwnProperty("shell"))
+                        item.shell = host.shell
+                    if (item.hasOwnProperty("pcState"))
+                        item.pcState = host.pcState
+                }
+                Connections {
+                    target: dialog.item
+                    ignoreUnknownSignals: true
+                    function onFinished(result) { host.presenter.complete(layer.requestId, result) }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,324 @@
+import QtQuick
+import QtQuick.Window
+import Yarlo
+
+// The hero stage: one title over the whole width with its moving background, name, facts,
+// description and actions, and the strip of all hero posters in the lower right corner.
+Item {
+    id: stage
+    property var vod: null
+    property bool hasVod: false
+    property var heroVods: []
+    property int currentIndex: 0
+    property bool loading: false
+    property string errorText: ""
+    property bool loved: false
+    property real topInset: 66
+    signal selectIndex(int index)
+    signal playCurrent()
+    signal playVod(var vod)
+    signal toggleLove()
+    signal reconnect()
+
+    // Texts of this screen.
+    readonly property QtObject texts: QtObject {
+        readonly property string empty: "暂无推荐内容"
+        readonly property string reconnect: "重新连接"
+        readonly property string play: "立即播放"
+        readonly property string love: "收藏"
+        readonly property string unlove: "取消收藏"
+    }
+
+    readonly property bool narrow: ImmRules.narrow(width)
+    readonly property rect block: ImmRules.heroTextBlock(width, height)
+    readonly property var shownVod: hasVod ? vod : null
+    readonly property var vodId: shownVod ? shownVod.id : -1
+
+    ImmHeroStageState {
+        id: media
+        objectName: "heroState"
+        hasVod: stage.hasVod
+        window: stage.Window.window
+    }
+    Binding {
+        target: media
+        property: "vod"
+        value: stage.vod
+        when: stage.vod !== null && stage.vod !== undefined
+    }
+
+    // --- background with the 450 ms cross-fade between titles ---
+    // Two boxes take turns: the new title's box fades in over the old one.
+    property int frontSlot: 0
+    function crossFade() {
+        if (frontSlot === 0) {
+            slotB.vod = shownVod
+            frontSlot = 1
+            fadeB.restart()
+        } else {
+            slotA.vod = shownVod
+            frontSlot = 0
+            fadeA.restart()
+        }
+    }
+    onVodIdChanged: crossFade()
+    Component.onCompleted: slotA.vod = shownVod
+    NumberAnimation {
+        id: fadeA
+        target: slotA
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 450
+        easing.type: Easing.InOutQuad
+    }
+    NumberAnimation {
+        id: fadeB
+        target: slotB
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 450
+        easing.type: Easing.InOutQuad
+    }
+
+    Item {
+        id: stack
+        anchors.fill: parent
+        visible: !stage.loading && stage.shownVod !== null
+
+        ImmHeroBackground {
+            id: slotA
+            anchors.fill: parent
+            media: media
+            live: stage.frontSlot === 0
+            z: live ? 1 : 0
+            visible: live || fadeB.running
+        }
+        ImmHeroBackground {
+            id: slotB
+            anchors.fill: parent
+            media: media
+            live: stage.frontSlot === 1
+            z: live ? 1 : 0
+            visible: live || fadeA.running
+            opacity: 0
+        }
+
+        // Darkening from the left, where the text stands.
+        Rectangle {
+            anchors.fill: parent
+            z: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.92) }
+                GradientStop { position: 0.32; color: Qt.rgba(0.027, 0.027, 0.031, 0.72) }
+                GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.18) }
+                GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+            }
+        }
+        // A slight shade at the top, and the fade into the page at the bottom.
+        Rectangle {
+            anchors.fill: parent
+            z: 2
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.55) }
+                GradientStop { position: 0.22; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+                GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+                GradientStop { position: 1.0; color: PcTheme.background }
+            }
+        }
+
+        Column {
+            id: textBlock
+            objectName: "heroText"
+            z: 3
+            x: stage.block.x
+            y: stage.block.y
+            width: stage.block.width
+            spacing: 14
+
+            opacity: 1
+            Connections {
+                target: stage
+                function onVodIdChanged() { textFade.restart() }
+            }
+            NumberAnimation {
+                id: textFade
+                target: textBlock
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: 450
+                easing.type: Easing.OutCubic
+            }
+
+            Text {
+                objectName: "heroTitle"
+                width: parent.width
+                text: stage.shownVod ? stage.shownVod.name : ""
+                color: "#FFFFFF"
+                font.pixelSize: stage.narrow ? 36 : 46
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                style: Text.Raised
+                styleColor: Qt.rgba(0, 0, 0, 0.35)
+            }
+            Text {
+                objectName: "heroFacts"
+                width: parent.width
+                text: stage.shownVod ? ImmRules.heroFacts(stage.shownVod) : ""
+                color: "#FFAE4F"
+                font.pixelSize: 15
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "heroDescription"
+                width: parent.width
+                text: stage.shownVod ? ImmRules.heroDescription(stage.shownVod) : ""
+                color: Qt.rgba(1, 1, 1, 0.74)
+                font.pixelSize: 14
+                lineHeight: 1.35
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Item { width: 1; height: 4 }
+            Row {
+                spacing: 12
+                Rectangle {
+                    id: playButton
+                    objectName: "heroPlay"
+                    width: playRow.implicitWidth + 44
+                    height: 46
+                    radius: 23
+                    color: playMouse.pressed ? "#D9D9D9" : playMouse.containsMouse ? "#F2F2F2" : "#FFFFFF"
+                    scale: playMouse.containsMouse ? 1.03 : 1
+                    Behavior on scale { NumberAnimation { duration: 150 } }
+                    Behavior on color { ColorAnimation { duration: 120 } }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: stage.texts.play
+                    Row {
+                        id: playRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        ImmIcon {
+                            name: "play_arrow"
+                            size: 26
+                            color: "#0C0C0E"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: stage.texts.play
+                            color: "#0C0C0E"
+                            font.pixelSize: 16
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    MouseArea {
+                        id: playMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: stage.playCurrent()
+                    }
+                }
+                ImmHeroAction {
+                    objectName: "heroLove"
+                    icon: stage.loved ? "favorite" : "favorite_border"
+                    tooltip: stage.loved ? stage.texts.unlove : stage.texts.love
+                    highlighted: stage.loved
+                    onClicked: stage.toggleLove()
+                }
+            }
+        }
+
+        ImmPosterShelf {
+            z: 3
+            anchors.right: parent.right
+            anchors.rightMargin: ImmRules.rightInset()
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 30
+            maxWidth: stage.width - (stage.block.x + stage.block.width) - ImmRules.rightInset() - 48
+            vods: stage.heroVods
+            currentHero: stage.currentIndex
+            onPick: function(i) { stage.selectIndex(i) }
+            onPickAndPlay: function(i) {
+                stage.selectIndex(i)
+                stage.playVod(stage.heroVods[i])
+            }
+        }
+    }
+
+    // --- while loading: a spinner, nothing else ---
+    ImmSpinner {
+        objectName: "heroSpinner"
+        anchors.centerIn: parent
+        anchors.horizontalCenterOffset: 76
+        size: 44
+        visible: stage.loading
+    }
+
+    // --- no title ---
+    Column {
+        objectName: "heroEmpty"
+        anchors.centerIn: parent
+        // Centred on what the rail leaves visible.
+        anchors.horizontalCenterOffset: 76
+        anchors.verticalCenterOffset: stage.topInset / 2
+        width: Math.min(560, stage.width - 400)
+        spacing: 16
+        visible: !stage.loading && stage.shownVod === null
+        ImmIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "cloud_off"
+            size: 64
+            color: Qt.rgba(1, 1, 1, 0.28)
+        }
+        Text {
+            objectName: "heroEmptyText"
+            width: parent.width
+            text: stage.errorText !== "" ? stage.errorText : stage.texts.empty
+            color: PcTheme.onSurfaceMuted
+            font.pixelSize: 15
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Rectangle {
+            objectName: "reconnectButton"
+            visible: stage.errorText !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: reconnectRow.implicitWidth + 36
+            height: 42
+            radius: 21
+            color: reconnectMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.09)
+            border.color: Qt.rgba(1, 1, 1, 0.14)
+            Behavior on color { ColorAnimation { duration: 140 } }
+            Accessible.role: Accessible.Button
+            Accessible.name: stage.texts.reconnect
+            Row {
+                id: reconnectRow
+                anchors.centerIn: parent
+                spacing: 8
+                ImmIcon { name: "refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: stage.texts.reconnect
+                    color: PcTheme.onSurface
+                    font.pixelSize: 15
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            MouseArea {
+                id: reconnectMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: stage.reconnect()
+            }
+        }
+    }
+}

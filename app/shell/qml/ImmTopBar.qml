@@ -1,0 +1,274 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import Yarlo
+
+// The top bar over the page area: drag space, the search field, the toolbar and the three
+// window buttons, over a shade that fades out to the right.
+Item {
+    id: bar
+    objectName: "topBar"
+    property var shell: null
+    property var pcState: null
+
+    // Texts of this screen.
+    readonly property QtObject texts: QtObject {
+        readonly property string searchHint: "搜片名、演员或导演"
+        readonly property string filter: "筛选"
+        readonly property string member: "会员"
+        readonly property string history: "历史"
+        readonly property string favorites: "收藏"
+        readonly property string refresh: "刷新"
+        readonly property string more: "更多"
+        readonly property string about: "关于桌面端"
+        readonly property string minimise: "最小化"
+        readonly property string maximise: "最大化 / 还原"
+        readonly property string close: "关闭"
+    }
+
+    readonly property bool loggedIn: pcState ? pcState.token !== "" : false
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.78) }
+            GradientStop { position: 0.55; color: Qt.rgba(0.027, 0.027, 0.031, 0.35) }
+            GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+        }
+    }
+
+    readonly property real spacing: 6
+    readonly property real searchWidth: Math.max(240, Math.min(380, width * 0.28))
+    readonly property real fixedWidth: searchWidth + tools.width + windowButtons.width + 2 * spacing + 20
+    readonly property real freeWidth: Math.max(0, width - fixedWidth)
+
+    Row {
+        id: row
+        x: 8
+        height: parent.height
+        spacing: bar.spacing
+
+        // 1. drag space, three parts.
+        ImmDragArea { objectName: "dragLeft"; width: bar.freeWidth * 3 / 5; height: bar.height }
+
+        // 2. search field.
+        TextField {
+            id: search
+            objectName: "searchField"
+            width: bar.searchWidth
+            height: 38
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 18
+            rightPadding: 44
+            placeholderText: bar.texts.searchHint
+            placeholderTextColor: PcTheme.onSurfaceFaint
+            color: PcTheme.onSurface
+            selectionColor: Qt.rgba(1, 1, 1, 0.25)
+            selectedTextColor: "#FFFFFF"
+            font.pixelSize: 14
+            EnterKey.type: Qt.EnterKeySearch
+            text: bar.shell ? bar.shell.searchText : ""
+            onTextEdited: if (bar.shell) bar.shell.searchText = text
+            onAccepted: bar.shell.startSearch(text)
+            background: Rectangle {
+                radius: 19
+                color: search.activeFocus ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.075)
+                border.color: search.activeFocus ? Qt.rgba(1, 1, 1, 0.28) : Qt.rgba(1, 1, 1, 0.09)
+                Behavior on color { ColorAnimation { duration: 150 } }
+                Behavior on border.color { ColorAnimation { duration: 150 } }
+            }
+            Rectangle {
+                id: searchIcon
+                objectName: "searchButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                width: 30
+                height: 30
+                radius: 15
+                color: iconMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                ImmIcon {
+                    anchors.centerIn: parent
+                    name: "search"
+                    size: 20
+                    color: iconMouse.containsMouse ? PcTheme.onSurface : PcTheme.onSurfaceMuted
+                }
+                MouseArea {
+                    id: iconMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bar.shell.startSearch(search.text)
+                }
+            }
+        }
+
+        // 3. drag space, two parts.
+        ImmDragArea { objectName: "dragRight"; width: bar.freeWidth * 2 / 5; height: bar.height }
+
+        Row {
+            id: tools
+            spacing: bar.spacing
+            anchors.verticalCenter: parent.verticalCenter
+
+            // 4.
+            ImmToolbarButton {
+                objectName: "filterButton"
+                icon: "filter_list"
+                label: bar.texts.filter
+                showLabel: true
+                onClicked: bar.shell.startShowCategoryPicker()
+            }
+            // 5. the member pill.
+            Rectangle {
+                id: member
+                objectName: "memberButton"
+                width: memberRow.implicitWidth + 26
+                height: 34
+                radius: 17
+                anchors.verticalCenter: parent.verticalCenter
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: memberMouse.containsMouse ? "#FFE7BA" : "#F6DCAA" }
+                    GradientStop { position: 1; color: memberMouse.containsMouse ? "#E9B66E" : "#D9A35C" }
+                }
+                Row {
+                    id: memberRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    ImmIcon {
+                        name: "diamond"
+                        size: 17
+                        color: "#4A2E0C"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: bar.texts.member
+                        color: "#4A2E0C"
+                        font.pixelSize: 14
+                        font.bold: true
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                MouseArea {
+                    id: memberMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bar.shell.startOpenMembership()
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: bar.texts.member
+            }
+            // 6.
+            ImmToolbarButton {
+                objectName: "historyButton"
+                icon: "history"
+                label: bar.texts.history
+                onClicked: bar.shell.startOpenHistory()
+            }
+            // 7.
+            ImmToolbarButton {
+                objectName: "favoritesButton"
+                icon: "folder_special"
+                label: bar.texts.favorites
+                onClicked: bar.shell.startOpenFavorites()
+            }
+            // 8.
+            ImmToolbarButton {
+                objectName: "accountButton"
+                icon: bar.loggedIn ? "person" : "person_outline"
+                label: bar.pcState ? bar.pcState.displayName : ""
+                onClicked: bar.shell.startShowAccount()
+            }
+            // 9.
+            ImmToolbarButton {
+                objectName: "refreshButton"
+                icon: "refresh"
+                label: bar.texts.refresh
+                onClicked: bar.shell.startRefresh()
+            }
+            // 10.
+            ImmToolbarButton {
+                id: moreButton
+                objectName: "moreButton"
+                icon: "more_horiz"
+                label: bar.texts.more
+                onClicked: moreMenu.open()
+
+                Menu {
+                    id: moreMenu
+                    y: moreButton.height + 6
+                    x: moreButton.width - width
+                    padding: 6
+                    background: Rectangle {
+                        implicitWidth: 168
+                        radius: 10
+                        color: "#1C1C21"
+                        border.color: Qt.rgba(1, 1, 1, 0.08)
+                    }
+                    MenuItem {
+                        id: aboutItem
+                        objectName: "aboutItem"
+                        property string value: "about"
+                        text: bar.texts.about
+                        height: 38
+                        contentItem: Text {
+                            text: aboutItem.text
+                            color: PcTheme.onSurface
+                            font.pixelSize: 14
+                            verticalAlignment: Text.AlignVCenter
+                            leftPadding: 6
+                        }
+                        background: Rectangle {
+                            radius: 7
+                            color: aboutItem.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                        }
+                        onTriggered: {
+                            if (value === "about")
+                                bar.shell.startShowAbout()
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: windowButtons
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            // 11.
+            ImmWindowButton {
+                objectName: "minimiseButton"
+                icon: "remove"
+                tooltip: bar.texts.minimise
+                onClicked: if (bar.Window.window) bar.Window.window.showMinimized()
+            }
+            // 12.
+            ImmWindowButton {
+                objectName: "maximiseButton"
+                icon: "crop_square"
+                iconSize: 16
+                tooltip: bar.texts.maximise
+                onClicked: {
+                    const w = bar.Window.window
+                    if (!w)
+                        return
+                    if (w.visibility === Window.Maximized)
+                        w.showNormal()
+                    else
+                        w.showMaximized()
+                }
+            }
+            // 13.
+            ImmWindowButton {
+                objectName: "closeButton"
+                icon: "close"
+                tooltip: bar.texts.close
+                isClose: true
+                onClicked: bar.shell.requestClose()
+            }
+        }
+    }
+}

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Window
+import Yarlo
+
+// The one screen of the main window: page area, channel rail, top bar, the busy layer while a
+// title is being prepared, the floating message and the dialogs.
+Item {
+    id: root
+    objectName: "immersivePcShell"
+    property var pcState: null
+    readonly property alias shell: shellState
+
+    // Texts of this screen.
+    readonly property QtObject texts: QtObject {
+        readonly property string preparing: "正在准备播放…"
+    }
+
+    readonly property real railWidth: 152
+    readonly property real topBarHeight: 66
+
+    ImmersivePcShellState {
+        id: shellState
+        objectName: "shellState"
+        pcState: root.pcState
+        window: root.Window.window
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: PcTheme.background
+    }
+
+    // 1. The page area; the home page runs underneath the translucent rail.
+    Item {
+        id: pageArea
+        objectName: "pageArea"
+        x: shellState.page === ImmPage.Home ? 0 : root.railWidth
+        width: parent.width - x
+        height: parent.height
+        clip: true
+
+        Loader {
+            id: pageLoader
+            objectName: "pageLoader"
+            anchors.fill: parent
+            sourceComponent: {
+                switch (shellState.page) {
+                case ImmPage.Home: return homePage
+                case ImmPage.Category: return categoryPage
+                case ImmPage.Search: return searchPage
+                case ImmPage.History: return historyPage
+                case ImmPage.Favorites: return favoritesPage
+                case ImmPage.Membership: return membershipPage
+                }
+                return homePage
+            }
+        }
+    }
+
+    Component {
+        id: homePage
+        ImmHomePage {
+            shell: shellState
+            pcState: root.pcState
+            topInset: root.topBarHeight
+        }
+    }
+    Component {
+        id: categoryPage
+        ImmCategoryBrowser { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight }
+    }
+    Component {
+        id: searchPage
+        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "search" }
+    }
+    Component {
+        id: historyPage
+        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "history" }
+    }
+    Component {
+        id: favoritesPage
+        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "favorites" }
+    }
+    Component {
+        id: membershipPage
+        ImmMembershipPage { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight }
+    }
+
+    // 2. The channel rail.
+    ImmChannelRail {
+        id: rail
+        width: root.railWidth
+        height: parent.height
+        shell: shellState
+        pcState: root.pcState
+        blurSource: pageArea
+        blurActive: shellState.page === ImmPage.Home
+    }
+
+    // 3. The top bar.
+    ImmTopBar {
+        x: root.railWidth
+        width: parent.width - root.railWidth
+        height: root.topBarHeight
+        shell: shellState
+        pcState: root.pcState
+    }
+
+    // Until the player launch is built in, asking to play shows the title on a page of its own.
+    Loader {
+        anchors.fill: parent
+        active: shellState.playPending
+        sourceComponent: ImmPendingPlayPage {
+            vod: shellState.pendingPlay
+            onBack: shellState.closePendingPlay()
+        }
+    }
+
+    // 4. While a title is being prepared nothing else can be clicked.
+    Rectangle {
+        id: busyLayer
+        objectName: "preparingLayer"
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: shellState.preparingPlayback ? 1 : 0
+        color: Qt.rgba(0, 0, 0, 0.58)
+        Behavior on opacity { NumberAnimation { duration: 160 } }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: function(wheel) { wheel.accepted = true }
+        }
+        ImmBusyLabel {
+            anchors.centerIn: parent
+            text: root.texts.preparing
+        }
+    }
+
+    ImmDialogHost {
+        anchors.fill: parent
+        presenter: shellState.dialogs
+        shell: shellState
+        pcState: root.pcState
+    }
+
+    ImmMessageBar {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 28
+        shell: shellState
+    }
+}
