@@ -458,9 +458,9 @@ void ImmersivePcShellState::closeWindow()
     if (!m_window)
         return;
     m_allowClose = true;
+    // The last window closing ends the process; player processes started from here live on
+    // by themselves.
     m_window->close();
-    // The player processes started from here live on by themselves; this process ends.
-    QCoreApplication::quit();
 }
 
 // --- playback: the player launch fills these in ---

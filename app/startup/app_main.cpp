@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -58,16 +59,43 @@ void attachRoot(QQuickWindow *window, const QUrl &url, const QVariantMap &proper
 
 } // namespace
 
+namespace {
+
+QQmlEngine *&engineSlot()
+{
+    static QQmlEngine *engine = nullptr;
+    return engine;
+}
+
+} // namespace
+
 QQmlEngine &qmlEngine()
 {
-    static QQmlEngine *engine = [] {
+    QQmlEngine *&engine = engineSlot();
+    if (!engine) {
         registerQmlTypes();
-        auto *e = new QQmlEngine(qApp);
-        e->addImportPath(QStringLiteral("qrc:/"));
-        imm::prepareShellEngine(*e);
-        return e;
-    }();
+        // Not a child of the application: an engine destroyed inside the application's own
+        // destructor waits forever for its image loading thread (Qt 6.4), so it goes while the
+        // event loop is ending instead.
+        engine = new QQmlEngine();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        imm::prepareShellEngine(*engine);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, engine, [] { releaseQmlEngine(); });
+    }
     return *engine;
+}
+
+void releaseQmlEngine()
+{
+    QQmlEngine *&engine = engineSlot();
+    if (!engine)
+        return;
+    // The windows made from the engine's components go first.
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && ::qmlEngine(quick) == engine)
+            delete quick;
+    }
+    delete std::exchange(engine, nullptr);
 }
 
 void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)

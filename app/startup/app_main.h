@@ -49,5 +49,8 @@ void applyWindowOptions(QQuickWindow *window, const WindowOptions &options);
 
 // The process's QML engine (created on first use).
 QQmlEngine &qmlEngine();
+// Deletes the engine and the windows made from it (idempotent). Runs by itself when the event
+// loop ends; a process without a running loop (tests) calls it before the application goes.
+YARLO_APP_EXPORT void releaseQmlEngine();
 
 } // namespace yarlo

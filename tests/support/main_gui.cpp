@@ -17,5 +17,8 @@ int main(int argc, char **argv)
     yarlo::prepareProcess();
     QGuiApplication app(argc, argv);
     yarlo::prepareApplication();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Before the application's destructor, where the engine's image thread would hang.
+    yarlo::releaseQmlEngine();
+    return status;
 }

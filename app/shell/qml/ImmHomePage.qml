@@ -3,7 +3,7 @@ import Yarlo
 
 // The home page: the hero stage over the whole width, then the titles to continue, the
 // recommended grid and the category shelves, all inset past the rail.
-Flickable {
+Item {
     id: page
     objectName: "homePage"
     property var shell: null
@@ -28,6 +28,12 @@ Flickable {
 
     function isLoved(vod) { return vod && lovedIds.indexOf(vod.id) >= 0 }
 
+    readonly property alias contentY: flick.contentY
+
+    Flickable {
+    id: flick
+    objectName: "homeScroll"
+    anchors.fill: parent
     contentWidth: width
     contentHeight: column.height + 64
     boundsBehavior: Flickable.StopAtBounds
@@ -71,20 +77,26 @@ Flickable {
             ListView {
                 id: continueRow
                 objectName: "continueRow"
-                width: parent.width
-                height: 158 + 66
+                width: page.width - page.leftInset
+                rightMargin: page.rightInset
+                height: 158 + 90
                 orientation: ListView.Horizontal
                 spacing: 18
-                clip: false
+                clip: true
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 model: page.history.slice(0, 10)
-                delegate: ImmContinueCard {
+                delegate: Item {
                     required property var modelData
-                    objectName: "continueCard"
                     width: 280
                     height: continueRow.height
-                    record: modelData
-                    onPlay: page.shell.startPlay(modelData)
+                    ImmContinueCard {
+                        objectName: "continueCard"
+                        y: 6
+                        width: parent.width
+                        height: parent.height - 6
+                        record: parent.modelData
+                        onPlay: page.shell.startPlay(parent.modelData)
+                    }
                 }
             }
         }
@@ -147,23 +159,45 @@ Flickable {
                 }
                 ListView {
                     id: shelfList
-                    width: parent.width
-                    height: 168 / 0.68
+                    // Runs out to the window's edge; the last card stops at the inset.
+                    width: page.width - page.leftInset
+                    rightMargin: page.rightInset
+                    clip: true
+                    height: 168 / 0.68 + 6
                     orientation: ListView.Horizontal
                     spacing: 18
                     boundsBehavior: Flickable.DragAndOvershootBounds
                     model: shelf.vods
-                    delegate: ImmLibraryCard {
+                    delegate: Item {
                         required property var modelData
                         width: 168
                         height: shelfList.height
-                        vod: modelData
-                        loved: page.isLoved(modelData)
-                        onPlay: page.shell.startPlay(modelData)
-                        onToggleLove: page.shell.startToggleLove(modelData)
+                        ImmLibraryCard {
+                            y: 6
+                            width: parent.width
+                            height: parent.height - 6
+                            vod: parent.modelData
+                            loved: page.isLoved(parent.modelData)
+                            onPlay: page.shell.startPlay(parent.modelData)
+                            onToggleLove: page.shell.startToggleLove(parent.modelData)
+                        }
                     }
                 }
             }
+        }
+    }
+    }
+
+    // Once the page scrolls, a shade keeps the top bar readable over the cards.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: page.topInset + 30
+        opacity: Math.min(1, flick.contentY / 120)
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.96) }
+            GradientStop { position: 0.6; color: Qt.rgba(0.027, 0.027, 0.031, 0.8) }
+            GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
         }
     }
 }

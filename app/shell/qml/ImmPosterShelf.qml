@@ -18,8 +18,10 @@ ListView {
     orientation: ListView.Horizontal
     spacing: 12
     height: posterHeight + 30
-    width: Math.min(maxWidth, contentWidth)
+    // Whole posters only; more than fit scroll.
     property real maxWidth: 600
+    readonly property int fitting: Math.max(1, Math.floor((maxWidth + spacing) / (posterWidth + spacing)))
+    width: Math.min(contentWidth, fitting * (posterWidth + spacing) - spacing)
     interactive: contentWidth > width
     boundsBehavior: Flickable.DragAndOvershootBounds
     clip: true

@@ -3,7 +3,7 @@ import Qt5Compat.GraphicalEffects
 
 // Clips its children to a rounded rectangle.
 Item {
-    id: clip
+    id: rounded
     property real radius: 10
     default property alias content: inner.data
 
@@ -14,9 +14,9 @@ Item {
         layer.smooth: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {
-                width: clip.width
-                height: clip.height
-                radius: clip.radius
+                width: rounded.width
+                height: rounded.height
+                radius: rounded.radius
             }
         }
     }

@@ -40,14 +40,14 @@ Item {
 
     readonly property real spacing: 6
     readonly property real searchWidth: Math.max(240, Math.min(380, width * 0.28))
-    readonly property real fixedWidth: searchWidth + tools.width + windowButtons.width + 2 * spacing + 20
-    readonly property real freeWidth: Math.max(0, width - fixedWidth)
+    // What the drag spaces share: the width the search field and the buttons leave.
+    readonly property real freeWidth: Math.max(0, tools.x - bar.spacing - searchWidth - 8)
 
     Row {
         id: row
         x: 8
         height: parent.height
-        spacing: bar.spacing
+        spacing: 0
 
         // 1. drag space, three parts.
         ImmDragArea { objectName: "dragLeft"; width: bar.freeWidth * 3 / 5; height: bar.height }
@@ -106,169 +106,173 @@ Item {
 
         // 3. drag space, two parts.
         ImmDragArea { objectName: "dragRight"; width: bar.freeWidth * 2 / 5; height: bar.height }
+    }
 
-        Row {
-            id: tools
-            spacing: bar.spacing
+    Row {
+        id: tools
+        spacing: bar.spacing
+        anchors.right: windowButtons.left
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+
+        // 4.
+        ImmToolbarButton {
+            objectName: "filterButton"
+            icon: "filter_list"
+            label: bar.texts.filter
+            showLabel: true
+            onClicked: bar.shell.startShowCategoryPicker()
+        }
+        // 5. the member pill.
+        Rectangle {
+            id: member
+            objectName: "memberButton"
+            width: memberRow.implicitWidth + 26
+            height: 34
+            radius: 17
             anchors.verticalCenter: parent.verticalCenter
-
-            // 4.
-            ImmToolbarButton {
-                objectName: "filterButton"
-                icon: "filter_list"
-                label: bar.texts.filter
-                showLabel: true
-                onClicked: bar.shell.startShowCategoryPicker()
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: memberMouse.containsMouse ? "#FFE7BA" : "#F6DCAA" }
+                GradientStop { position: 1; color: memberMouse.containsMouse ? "#E9B66E" : "#D9A35C" }
             }
-            // 5. the member pill.
-            Rectangle {
-                id: member
-                objectName: "memberButton"
-                width: memberRow.implicitWidth + 26
-                height: 34
-                radius: 17
-                anchors.verticalCenter: parent.verticalCenter
-                gradient: Gradient {
-                    orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: memberMouse.containsMouse ? "#FFE7BA" : "#F6DCAA" }
-                    GradientStop { position: 1; color: memberMouse.containsMouse ? "#E9B66E" : "#D9A35C" }
+            Row {
+                id: memberRow
+                anchors.centerIn: parent
+                spacing: 5
+                ImmIcon {
+                    name: "diamond"
+                    size: 17
+                    color: "#4A2E0C"
+                    anchors.verticalCenter: parent.verticalCenter
                 }
-                Row {
-                    id: memberRow
-                    anchors.centerIn: parent
-                    spacing: 5
-                    ImmIcon {
-                        name: "diamond"
-                        size: 17
-                        color: "#4A2E0C"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: bar.texts.member
-                        color: "#4A2E0C"
+                Text {
+                    text: bar.texts.member
+                    color: "#4A2E0C"
+                    font.pixelSize: 14
+                    font.bold: true
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            MouseArea {
+                id: memberMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: bar.shell.startOpenMembership()
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: bar.texts.member
+        }
+        // 6.
+        ImmToolbarButton {
+            objectName: "historyButton"
+            icon: "history"
+            label: bar.texts.history
+            onClicked: bar.shell.startOpenHistory()
+        }
+        // 7.
+        ImmToolbarButton {
+            objectName: "favoritesButton"
+            icon: "folder_special"
+            label: bar.texts.favorites
+            onClicked: bar.shell.startOpenFavorites()
+        }
+        // 8.
+        ImmToolbarButton {
+            objectName: "accountButton"
+            icon: bar.loggedIn ? "person" : "person_outline"
+            label: bar.pcState ? bar.pcState.displayName : ""
+            onClicked: bar.shell.startShowAccount()
+        }
+        // 9.
+        ImmToolbarButton {
+            objectName: "refreshButton"
+            icon: "refresh"
+            label: bar.texts.refresh
+            onClicked: bar.shell.startRefresh()
+        }
+        // 10.
+        ImmToolbarButton {
+            id: moreButton
+            objectName: "moreButton"
+            icon: "more_horiz"
+            label: bar.texts.more
+            onClicked: moreMenu.open()
+
+            Menu {
+                id: moreMenu
+                y: moreButton.height + 6
+                x: moreButton.width - width
+                padding: 6
+                background: Rectangle {
+                    implicitWidth: 168
+                    radius: 10
+                    color: "#1C1C21"
+                    border.color: Qt.rgba(1, 1, 1, 0.08)
+                }
+                MenuItem {
+                    id: aboutItem
+                    objectName: "aboutItem"
+                    property string value: "about"
+                    text: bar.texts.about
+                    height: 38
+                    contentItem: Text {
+                        text: aboutItem.text
+                        color: PcTheme.onSurface
                         font.pixelSize: 14
-                        font.bold: true
-                        anchors.verticalCenter: parent.verticalCenter
+                        verticalAlignment: Text.AlignVCenter
+                        leftPadding: 6
                     }
-                }
-                MouseArea {
-                    id: memberMouse
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: bar.shell.startOpenMembership()
-                }
-                Accessible.role: Accessible.Button
-                Accessible.name: bar.texts.member
-            }
-            // 6.
-            ImmToolbarButton {
-                objectName: "historyButton"
-                icon: "history"
-                label: bar.texts.history
-                onClicked: bar.shell.startOpenHistory()
-            }
-            // 7.
-            ImmToolbarButton {
-                objectName: "favoritesButton"
-                icon: "folder_special"
-                label: bar.texts.favorites
-                onClicked: bar.shell.startOpenFavorites()
-            }
-            // 8.
-            ImmToolbarButton {
-                objectName: "accountButton"
-                icon: bar.loggedIn ? "person" : "person_outline"
-                label: bar.pcState ? bar.pcState.displayName : ""
-                onClicked: bar.shell.startShowAccount()
-            }
-            // 9.
-            ImmToolbarButton {
-                objectName: "refreshButton"
-                icon: "refresh"
-                label: bar.texts.refresh
-                onClicked: bar.shell.startRefresh()
-            }
-            // 10.
-            ImmToolbarButton {
-                id: moreButton
-                objectName: "moreButton"
-                icon: "more_horiz"
-                label: bar.texts.more
-                onClicked: moreMenu.open()
-
-                Menu {
-                    id: moreMenu
-                    y: moreButton.height + 6
-                    x: moreButton.width - width
-                    padding: 6
                     background: Rectangle {
-                        implicitWidth: 168
-                        radius: 10
-                        color: "#1C1C21"
-                        border.color: Qt.rgba(1, 1, 1, 0.08)
+                        radius: 7
+                        color: aboutItem.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
                     }
-                    MenuItem {
-                        id: aboutItem
-                        objectName: "aboutItem"
-                        property string value: "about"
-                        text: bar.texts.about
-                        height: 38
-                        contentItem: Text {
-                            text: aboutItem.text
-                            color: PcTheme.onSurface
-                            font.pixelSize: 14
-                            verticalAlignment: Text.AlignVCenter
-                            leftPadding: 6
-                        }
-                        background: Rectangle {
-                            radius: 7
-                            color: aboutItem.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-                        }
-                        onTriggered: {
-                            if (value === "about")
-                                bar.shell.startShowAbout()
-                        }
+                    onTriggered: {
+                        if (value === "about")
+                            bar.shell.startShowAbout()
                     }
                 }
             }
         }
+    }
 
-        Row {
-            id: windowButtons
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            // 11.
-            ImmWindowButton {
-                objectName: "minimiseButton"
-                icon: "remove"
-                tooltip: bar.texts.minimise
-                onClicked: if (bar.Window.window) bar.Window.window.showMinimized()
+    Row {
+        id: windowButtons
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        // 11.
+        ImmWindowButton {
+            objectName: "minimiseButton"
+            icon: "remove"
+            tooltip: bar.texts.minimise
+            onClicked: if (bar.Window.window) bar.Window.window.showMinimized()
+        }
+        // 12.
+        ImmWindowButton {
+            objectName: "maximiseButton"
+            icon: "crop_square"
+            iconSize: 16
+            tooltip: bar.texts.maximise
+            onClicked: {
+                const w = bar.Window.window
+                if (!w)
+                    return
+                if (w.visibility === Window.Maximized)
+                    w.showNormal()
+                else
+                    w.showMaximized()
             }
-            // 12.
-            ImmWindowButton {
-                objectName: "maximiseButton"
-                icon: "crop_square"
-                iconSize: 16
-                tooltip: bar.texts.maximise
-                onClicked: {
-                    const w = bar.Window.window
-                    if (!w)
-                        return
-                    if (w.visibility === Window.Maximized)
-                        w.showNormal()
-                    else
-                        w.showMaximized()
-                }
-            }
-            // 13.
-            ImmWindowButton {
-                objectName: "closeButton"
-                icon: "close"
-                tooltip: bar.texts.close
-                isClose: true
-                onClicked: bar.shell.requestClose()
-            }
+        }
+        // 13.
+        ImmWindowButton {
+            objectName: "closeButton"
+            icon: "close"
+            tooltip: bar.texts.close
+            isClose: true
+            onClicked: bar.shell.requestClose()
         }
     }
 }

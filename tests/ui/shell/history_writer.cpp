@@ -1,0 +1,31 @@
+// Stands in for a player process: writes a watch-history list into the preferences store of
+// a data directory through its own connection, then exits.
+//   shell_history_writer DATA_DIR JSON
+
+#include "state/preferences_store.h"
+#include "support/task_runner.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        std::fputs("usage: shell_history_writer DATA_DIR JSON\n", stderr);
+        return 2;
+    }
+    PreferencesStore::Options options;
+    options.dataDir = args.at(1);
+    options.useSecretService = false;
+    try {
+        auto store = testsupport::runTask(PreferencesStore::open(options));
+        store->setText(QLatin1String(prefs::kHistoryVods), args.at(2));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

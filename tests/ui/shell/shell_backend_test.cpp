@@ -1,0 +1,264 @@
+// The shell in a window of this process over a PcState talking to the reference backend.
+
+#include "shell_window.h"
+
+#include "shell/continue_texts.h"
+#include "shell/hero_texts.h"
+#include "shell/immersive_pc_shell_state.h"
+#include "shell/rail_channels.h"
+#include "startup/backend_url.h"
+#include "support/dev_server.h"
+#include "support/task_runner.h"
+#include "support/test_install.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using testsupport::runTask;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    ASSERT_TRUE(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseMove(window, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+class ShellBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setBackendBaseUrl(server.baseUrl());
+        options.dataDir = install.dataDir();
+        options.useSecretService = false;
+        pc = std::make_unique<PcState>(PcApi(server.baseUrl()));
+        pc->setStoreOptions(options);
+        runTask(pc->restore());
+        runTask(pc->bootstrap());
+        ASSERT_TRUE(pc->ready()) << pc->statusMessage().toStdString();
+    }
+
+    void TearDown() override { setBackendBaseUrl(std::nullopt); }
+
+    std::unique_ptr<shelltest::ShellWindow> open(QSize size = QSize(1440, 900))
+    {
+        auto window = std::make_unique<shelltest::ShellWindow>(pc.get(), size);
+        EXPECT_TRUE(window->window()) << window->errors().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return window->find(QStringLiteral("heroTitle")); }))
+            << shelltest::ShellWindow::loadErrors(QStringLiteral("qrc:/Yarlo/PcApp.qml"))
+                   .toStdString();
+        return window;
+    }
+
+    ImmersivePcShellState *shellState(const shelltest::ShellWindow &window) const
+    {
+        return qobject_cast<ImmersivePcShellState *>(
+            window.find<QObject>(QStringLiteral("shellState")));
+    }
+
+    // Answers the start-up dialogs (announcement, upgrade) so they do not stand in the way.
+    void dismissStartupDialogs(ImmersivePcShellState *shell)
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (!spinUntil([&] { return !shell->dialogs()->pending().empty(); }, 3s))
+                return;
+            shell->dialogs()->complete(shell->dialogs()->newest()->id);
+            spinFor(50ms);
+        }
+    }
+
+    testsupport::TestInstall install;
+    testsupport::DevServer server{install};
+    PreferencesStore::Options options;
+    std::unique_ptr<PcState> pc;
+};
+
+TEST_F(ShellBackend, RailShowsTheCategories)
+{
+    auto window = open();
+    QStringList expected{QStringLiteral("首页")};
+    for (const Json &category : pc->categories()) {
+        const QString name = imm::categoryName(category);
+        if (!name.isEmpty() && name != u"全部" && !expected.contains(name))
+            expected.append(name);
+    }
+    if (!expected.contains(QStringLiteral("会员中心")))
+        expected.append(QStringLiteral("会员中心"));
+    ASSERT_GT(expected.size(), 3);
+
+    ASSERT_TRUE(spinUntil([&] {
+        return window->find(QStringLiteral("railEntry_") + QString::number(expected.size() - 1));
+    }));
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        QQuickItem *entry = window->find(QStringLiteral("railEntry_") + QString::number(i));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->property("modelData").toString(), expected.at(i));
+        EXPECT_EQ(entry->property("current").toBool(), i == 0);
+    }
+
+    // A tap on a category highlights it and opens its page.
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    click(window->window(), window->find(QStringLiteral("railEntry_1")));
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("categoryPage")); }));
+    EXPECT_TRUE(window->find(QStringLiteral("railEntry_1"))->property("current").toBool());
+    ASSERT_TRUE(spinUntil([&] {
+        return json::integer(json::at(pc->selectedCategory(), "type_id"))
+            == json::integer(json::at(pc->categories().at(0), "type_id"));
+    }));
+    window->screenshot(QStringLiteral("category-placeholder"));
+}
+
+TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    ASSERT_TRUE(shell);
+    ASSERT_FALSE(pc->heroVods().isEmpty());
+    const Vod first = *shell->currentHero();
+    QQuickItem *title = window->find(QStringLiteral("heroTitle"));
+    QQuickItem *facts = window->find(QStringLiteral("heroFacts"));
+    EXPECT_EQ(title->property("text").toString(), first.name());
+    EXPECT_EQ(facts->property("text").toString(), imm::heroFacts(first));
+    EXPECT_FALSE(facts->property("text").toString().isEmpty());
+    EXPECT_EQ(window->find(QStringLiteral("heroDescription"))->property("text").toString(),
+              imm::heroDescription(first));
+
+    // A poster of the strip picks its title.
+    dismissStartupDialogs(shell);
+    const int other = pc->heroVods().size() > 1 ? 1 : 0;
+    click(window->window(), window->find(QStringLiteral("poster_") + QString::number(other)));
+    ASSERT_TRUE(spinUntil([&] { return shell->heroIndex() == other; }));
+    EXPECT_EQ(title->property("text").toString(), pc->heroVods().at(other).name());
+    spinFor(800ms);
+    window->screenshot(QStringLiteral("home-online-1440x900"));
+}
+
+TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    QQuickItem *section = window->find(QStringLiteral("continueSection"));
+    ASSERT_TRUE(section);
+    EXPECT_FALSE(section->isVisible());
+
+    // Another process (a player) saves progress meanwhile.
+    const Vod vod = pc->recommendVods().at(0);
+    Json record = vod.map();
+    record["progress_seconds"] = 125.6;
+    record["duration_seconds"] = 2700;
+    record["url_index"] = 2;
+    record["episode_name"] = "null";
+    record["from_index"] = 0;
+    QProcess writer;
+    writer.start(QStringLiteral(YARLO_BUILD_DIR "/tests/shell_history_writer"),
+                 {install.dataDir(), json::dumpText(Json::array({record}))});
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    spinFor(200ms);
+    EXPECT_FALSE(section->isVisible());
+
+    // Focus goes elsewhere and comes back.
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    other.requestActivate();
+    spinUntil([&] { return !window->window()->isActive(); }, 3s);
+    window->window()->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return section->isVisible(); }));
+    QQuickItem *progress = window->find(QStringLiteral("continueProgress"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->property("text").toString(), QStringLiteral("已看到 02:06 / 45:00"));
+
+    QQuickItem *scroll = window->find(QStringLiteral("homeScroll"));
+    scroll->setProperty("contentY", section->y() - 80);
+    spinFor(800ms);
+    window->screenshot(QStringLiteral("home-continue-row"));
+}
+
+TEST_F(ShellBackend, CloseButtonAsksBeforeClosing)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    QSignalSpy exits(shell, &ImmersivePcShellState::exitRequested);
+
+    click(window->window(), window->find(QStringLiteral("closeButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("confirmAccept")); }));
+    EXPECT_EQ(window->find(QStringLiteral("confirmText"))->property("text").toString(),
+              QStringLiteral("确定要退出软件吗？"));
+    spinFor(400ms);
+    window->screenshot(QStringLiteral("close-confirmation"));
+
+    click(window->window(), window->find(QStringLiteral("confirmCancel")));
+    ASSERT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("confirmAccept")); }));
+    EXPECT_TRUE(window->window()->isVisible());
+
+    // A click beside the question keeps the window too.
+    click(window->window(), window->find(QStringLiteral("closeButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("confirmAccept")); }));
+    QTest::mouseClick(window->window(), Qt::LeftButton, {}, QPoint(200, 800));
+    ASSERT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("confirmAccept")); }));
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(exits.count(), 0);
+
+    click(window->window(), window->find(QStringLiteral("closeButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("confirmAccept")); }));
+    click(window->window(), window->find(QStringLiteral("confirmAccept")));
+    ASSERT_TRUE(spinUntil([&] { return !window->window()->isVisible(); }));
+    EXPECT_EQ(exits.count(), 1);
+}
+
+TEST_F(ShellBackend, LooksAtTheMinimumSizeAndWhileHovering)
+{
+    auto window = open(QSize(1080, 680));
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    spinFor(1200ms);
+    window->screenshot(QStringLiteral("home-online-1080x680"));
+
+    QQuickItem *scroll = window->find(QStringLiteral("homeScroll"));
+    QQuickItem *grid = window->find(QStringLiteral("recommendGrid"));
+    ASSERT_TRUE(scroll && grid);
+    scroll->setProperty("contentY", grid->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 120);
+    spinFor(600ms);
+    const QPointF firstCard = grid->mapToScene(QPointF(60, 80));
+    QTest::mouseMove(window->window(), firstCard.toPoint());
+    spinFor(700ms);
+    window->screenshot(QStringLiteral("card-hover"));
+
+    shell->showMessage(QStringLiteral("无法打开更新下载地址"), true);
+    spinFor(500ms);
+    window->screenshot(QStringLiteral("message-error"));
+}
+
+TEST_F(ShellBackend, LoadingShowsTheSpinner)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    server.injectLatency(QStringLiteral("/api/v1/pc/home"), 3000, 1);
+    shell->refresh();
+    ASSERT_TRUE(spinUntil([&] { return pc->loading(); }));
+    QQuickItem *spinner = window->find(QStringLiteral("heroSpinner"));
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_FALSE(window->find(QStringLiteral("heroTitle"))->isVisible());
+    spinFor(500ms);
+    window->screenshot(QStringLiteral("home-loading"));
+    ASSERT_TRUE(spinUntil([&] { return !pc->loading(); }, 15s));
+}
+
+} // namespace
