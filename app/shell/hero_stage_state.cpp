@@ -19,6 +19,7 @@ ImmHeroStageState::~ImmHeroStageState()
 {
     m_posterTimer.stop();
     disconnect(m_completedSubscription);
+    releasePlayer();
 }
 
 void ImmHeroStageState::setVod(std::optional<Vod> vod)
@@ -84,12 +85,22 @@ QString ImmHeroStageState::plainText(const QString &text)
     return imm::plainText(text);
 }
 
+void ImmHeroStageState::releasePlayer()
+{
+    if (MediaPlayer *player = m_player.data()) {
+        m_player = nullptr;
+        player->dispose();
+        player->deleteLater();
+    }
+}
+
 void ImmHeroStageState::configureMedia()
 {
     const QString key = imm::heroMediaKey(m_vod);
     m_mediaKey = key;
     m_posterTimer.stop();
     disconnect(m_completedSubscription);
+    releasePlayer();
     m_showMedia = false;
     notify();
     if (!m_vod || key.isEmpty())
@@ -97,10 +108,49 @@ void ImmHeroStageState::configureMedia()
     const QString video = m_vod->heroVideoUrl().trimmed();
     const QString gif = m_vod->heroGifUrl().trimmed();
     if (!video.isEmpty()) {
-        // The preview engine comes with the media work.
+        openVideo(key, video);
     } else if (!gif.isEmpty()) {
         m_showMedia = true;
         notify();
+    }
+}
+
+QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
+{
+    QPointer guard(this);
+    QPointer<MediaPlayer> player = media::createPlayer(media::PlayerRole::Preview, this);
+    m_player = player;
+    m_completedSubscription =
+        connect(player, &MediaPlayer::completedChanged, this, [this, key](bool completed) {
+            if (completed && m_mediaKey == key)
+                showPosterBetweenMedia(key);
+        });
+    notify();
+    try {
+        // Muted before anything plays and again once open: the home page never makes sound.
+        co_await player->setVolume(0);
+        if (!guard || !player)
+            co_return;
+        co_await player->open(url, true);
+        if (!guard || !player)
+            co_return;
+        co_await player->setVolume(0);
+        if (!guard || !player)
+            co_return;
+        if (m_mediaKey != key || m_player != player) {
+            // A newer title took over while this one opened.
+            player->dispose();
+            player->deleteLater();
+            co_return;
+        }
+        m_showMedia = true;
+        notify();
+    } catch (...) {
+        // The still picture stays; a preview that does not open is not worth a message.
+        if (guard && m_mediaKey == key) {
+            m_showMedia = false;
+            notify();
+        }
     }
 }
 
@@ -119,6 +169,19 @@ void ImmHeroStageState::showPosterBetweenMedia(const QString &key)
 QCoro::Task<> ImmHeroStageState::resumeAfterStill(QString key)
 {
     if (m_mediaKey != key)
+        co_return;
+    QPointer guard(this);
+    if (QPointer<MediaPlayer> player = m_player.data()) {
+        try {
+            co_await player->seek(std::chrono::milliseconds(0));
+            if (guard && player && m_mediaKey == key)
+                co_await player->play();
+        } catch (...) {
+            // A player that fails here keeps the still picture up.
+            co_return;
+        }
+    }
+    if (!guard || m_mediaKey != key)
         co_return;
     m_showMedia = true;
     notify();

@@ -5,6 +5,7 @@
 // the media running while the title's media key stays the same and reconfigures on any change.
 
 #include "backend/vod.h"
+#include "player/media_player.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,7 @@ class ImmHeroStageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(Vod vod READ qmlVod WRITE setQmlVod NOTIFY changed)
     Q_PROPERTY(bool hasVod READ hasVod WRITE setHasVod NOTIFY changed)
     Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY changed)
-    Q_PROPERTY(QObject *player READ player NOTIFY changed)
+    Q_PROPERTY(MediaPlayer *player READ player NOTIFY changed)
     Q_PROPERTY(QString mediaKey READ mediaKey NOTIFY changed)
     Q_PROPERTY(int mediaCycle READ mediaCycle NOTIFY changed)
     Q_PROPERTY(bool showMedia READ showMedia NOTIFY changed)
@@ -48,7 +49,7 @@ public:
     // After the first frame: configureMedia(). Tests call it directly.
     void start();
 
-    QObject *player() const { return nullptr; }
+    MediaPlayer *player() const { return m_player; }
     QString mediaKey() const { return m_mediaKey; }
     int mediaCycle() const { return m_mediaCycle; }
     bool showMedia() const { return m_showMedia; }
@@ -66,7 +67,9 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<> openVideo(QString key, QString url);
     QCoro::Task<> resumeAfterStill(QString key);
+    void releasePlayer();
     Vod qmlVod() const { return m_vod.value_or(Vod()); }
     void setQmlVod(const Vod &vod);
     bool hasVod() const { return m_vod.has_value(); }
@@ -78,6 +81,7 @@ private:
     Vod m_qmlVod;
     bool m_qmlHasVod = false;
     QPointer<QWindow> m_window;
+    QPointer<MediaPlayer> m_player;
     QMetaObject::Connection m_completedSubscription;
     QTimer m_posterTimer;
     QTimer m_qmlUpdate;

@@ -1,9 +1,8 @@
 import QtQuick
 import Yarlo
 
-// The hero's preview video, scaled to cover, without controls. (The video surface comes with
-// the media work; until then the still picture stays.)
-Item {
-    property var player: null
-    readonly property int framesRendered: 0
+// The hero's preview video, scaled to cover, black where the picture does not reach, without
+// controls.
+VideoSurface {
+    fit: PictureFit.Cover
 }
