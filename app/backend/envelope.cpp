@@ -32,20 +32,6 @@ QByteArrayView trimAscii(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-[[noreturn]] void throwInvalidJson(QByteArrayView text)
-{
-    // Parse again, this time throwing, only to say where the text stops being JSON.
-    try {
-        const Json unexpected = Json::parse(text.begin(), text.end());
-        Q_UNUSED(unexpected);
-    } catch (const Json::parse_error &e) {
-        throw ResponseDecodeError(
-            QStringLiteral("响应不是有效的 JSON（第 %1 个字节处）").arg(qulonglong(e.byte)));
-    } catch (...) {
-    }
-    throw ResponseDecodeError(QStringLiteral("响应不是有效的 JSON"));
-}
-
 } // namespace
 
 QByteArray sealText(QByteArrayView utf8)
@@ -91,9 +77,14 @@ Json readObject(QByteArrayView body)
         owned = QString::fromUtf8(text).toUtf8();
         text = owned;
     }
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded())
-        throwInvalidJson(text);
+    json::ParseFailure failure;
+    Json value = json::parse(std::string_view(text.data(), size_t(text.size())), &failure);
+    if (value.is_discarded()) {
+        if (failure.tooDeep)
+            throw ResponseDecodeError(QStringLiteral("响应的 JSON 嵌套层数过多"));
+        throw ResponseDecodeError(
+            QStringLiteral("响应不是有效的 JSON（第 %1 个字节处）").arg(qulonglong(failure.byte)));
+    }
     if (!value.is_object())
         throw ResponseFormatError();
     return value;

@@ -22,7 +22,8 @@ QByteArray unseal(QByteArrayView base64);
 
 // The answer body as one JSON object: trimmed, decrypted unless it begins with "{", invalid
 // UTF-8 replaced with U+FFFD, parsed. Fails with ResponseDecodeError (empty, not Base64, not
-// decryptable, not JSON) or ResponseFormatError (JSON, but not an object).
+// decryptable, not JSON, nested deeper than json::kMaxDepth) or ResponseFormatError (JSON, but
+// not an object).
 Json readObject(QByteArrayView body);
 
 // The "data" of an envelope whose "code" reads as 0 (null when absent); any other code fails

@@ -12,6 +12,57 @@ const Json &nullJson()
     return kNull;
 }
 
+// The library's own tree builder with a depth count in front of it. Its parser keeps its own
+// nesting on the heap; only what is built from the result recurses.
+class BoundedBuilder {
+public:
+    explicit BoundedBuilder(Json &root) : m_builder(root, false) { }
+
+    bool null() { return m_builder.null(); }
+    bool boolean(bool value) { return m_builder.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_builder.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_builder.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return m_builder.number_float(value, text);
+    }
+    bool string(Json::string_t &value) { return m_builder.string(value); }
+    bool binary(Json::binary_t &value) { return m_builder.binary(value); }
+    bool key(Json::string_t &value) { return m_builder.key(value); }
+    bool start_object(std::size_t size) { return enter() && m_builder.start_object(size); }
+    bool end_object()
+    {
+        --m_depth;
+        return m_builder.end_object();
+    }
+    bool start_array(std::size_t size) { return enter() && m_builder.start_array(size); }
+    bool end_array()
+    {
+        --m_depth;
+        return m_builder.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string &token, const Json::exception &error)
+    {
+        m_failure.byte = position;
+        return m_builder.parse_error(position, token, error);
+    }
+
+    const ParseFailure &failure() const { return m_failure; }
+
+private:
+    bool enter()
+    {
+        if (++m_depth <= kMaxDepth)
+            return true;
+        m_failure.tooDeep = true;
+        return false;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> m_builder;
+    int m_depth = 0;
+    ParseFailure m_failure;
+};
+
 int hexDigit(QChar c)
 {
     const ushort u = c.unicode();
@@ -144,19 +195,26 @@ bool has(const Json &object, std::string_view key)
     return object.is_object() && object.contains(key);
 }
 
-Json parse(std::string_view text)
+Json parse(std::string_view text, ParseFailure *failure)
 {
-    return Json::parse(text.begin(), text.end(), nullptr, false);
+    Json value;
+    BoundedBuilder builder(value);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (failure)
+            *failure = builder.failure();
+        return Json(Json::value_t::discarded);
+    }
+    return value;
 }
 
-Json parse(const QByteArray &utf8)
+Json parse(const QByteArray &utf8, ParseFailure *failure)
 {
-    return parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return parse(std::string_view(utf8.constData(), size_t(utf8.size())), failure);
 }
 
-Json parse(const QString &text)
+Json parse(const QString &text, ParseFailure *failure)
 {
-    return parse(text.toUtf8());
+    return parse(text.toUtf8(), failure);
 }
 
 std::string dump(const Json &value)

@@ -48,10 +48,23 @@ const Json &either(const Json &object, std::string_view a, std::string_view b);
 
 bool has(const Json &object, std::string_view key);
 
-// Parsing that never throws: a parse failure gives a discarded value (is_discarded()).
-Json parse(std::string_view text);
-Json parse(const QByteArray &utf8);
-Json parse(const QString &text);
+// Objects and lists nested deeper than this are refused when parsing. The serialiser, copies,
+// the readers of play addresses and the conversions for the screens all recurse, so a few
+// megabytes of "[" from a server would otherwise run the stack out; real records nest a handful
+// of levels.
+inline constexpr int kMaxDepth = 256;
+
+// Why a text did not parse.
+struct ParseFailure {
+    std::size_t byte = 0; // where the text stops being JSON
+    bool tooDeep = false; // nested deeper than kMaxDepth
+};
+
+// Parsing that never throws: a parse failure, also nesting beyond kMaxDepth, gives a discarded
+// value (is_discarded()) and, when asked, the reason.
+Json parse(std::string_view text, ParseFailure *failure = nullptr);
+Json parse(const QByteArray &utf8, ParseFailure *failure = nullptr);
+Json parse(const QString &text, ParseFailure *failure = nullptr);
 
 // Compact JSON text, invalid UTF-8 replaced so that serialising never throws.
 std::string dump(const Json &value);

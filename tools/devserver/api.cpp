@@ -36,9 +36,10 @@ Json openRequest(std::string_view body)
     } catch (const crypto::CryptoError &) {
         fail(400, "请求数据解密失败");
     }
-    const Json parsed = json::parse(plain);
+    json::ParseFailure failure;
+    const Json parsed = json::parse(plain, &failure);
     if (parsed.is_discarded())
-        fail(400, "请求数据不是有效的 JSON");
+        fail(400, failure.tooDeep ? "请求数据的嵌套层数过多" : "请求数据不是有效的 JSON");
     if (!parsed.is_object())
         fail(400, "请求数据必须是 JSON 对象");
     return parsed;

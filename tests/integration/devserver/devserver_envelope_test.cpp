@@ -47,6 +47,11 @@ TEST(DevServerEnvelope, MalformedRequestsGetErrorEnvelopesAndTheServerKeepsServi
         { "not JSON", "POST", "/api/v1/pc/home", true, sealedBytes("{\"a\":"), "不是有效的 JSON" },
         { "JSON but not an object", "POST", "/api/v1/pc/home", true, sealed(Json::array({ 1 })),
             "必须是 JSON 对象" },
+        // The request record walks the body to blank its secrets: this one must not get there.
+        { "nested a million deep", "POST", "/api/v1/vod/search", true,
+            sealedBytes("{\"keyword\":" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']')
+                + "}"),
+            "嵌套层数过多" },
         { "empty body", "POST", "/api/v1/pc/home", true, "", "Base64" },
         { "unknown path", "POST", "/api/v1/nothing/here", true, sealed(Json::object()),
             "接口不存在" },

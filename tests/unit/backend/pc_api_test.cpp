@@ -174,6 +174,15 @@ TEST(PcApiAnswer, EnvelopesAndTheirResults)
         { "not JSON", "{\"code\":0,", 200, Outcome::Decode, "响应不是有效的 JSON" },
         { "encrypted, not JSON", sealedAnswer("<html>"), 200, Outcome::Decode,
             "响应不是有效的 JSON" },
+        // Two megabytes of brackets: refused whole, before anything walks it and runs out of
+        // stack (the message is text-formed, so it would be walked at once).
+        { "message nested a million deep",
+            R"({"code":1,"msg":)" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']') + "}",
+            200, Outcome::Decode, "响应的 JSON 嵌套层数过多" },
+        { "encrypted data nested a million deep",
+            sealedAnswer(R"({"code":0,"data":)" + QByteArray(1 << 20, '[')
+                + QByteArray(1 << 20, ']') + "}"),
+            200, Outcome::Decode, "响应的 JSON 嵌套层数过多" },
         { "non-UTF-8, not Base64", "\xff\xfe\x01", 200, Outcome::Decode,
             "响应解码失败：不是有效的 Base64 文本" },
         // Bytes that are not UTF-8 inside a JSON text are replaced, never fatal.

@@ -105,6 +105,42 @@ TEST(JsonReaders, ParsingNeverThrowsAndKeepsKeyOrderAndNumberKinds)
     EXPECT_EQ(json::dump(v), R"({"z":8,"a":8.0})");
     // Invalid UTF-8 in a text never makes serialising throw.
     EXPECT_NO_THROW(json::dump(Json(std::string("\xff\xfe"))));
+
+    json::ParseFailure failure;
+    EXPECT_TRUE(json::parse(std::string_view(R"({"a":1,})"), &failure).is_discarded());
+    EXPECT_FALSE(failure.tooDeep);
+    EXPECT_EQ(failure.byte, 8u);
+}
+
+// `depth` lists inside each other around `inner`, inside one object: {"v":[[…]]}.
+std::string nested(int depth, std::string_view inner = "")
+{
+    return "{\"v\":" + std::string(size_t(depth), '[') + std::string(inner)
+        + std::string(size_t(depth), ']') + "}";
+}
+
+TEST(JsonReaders, NestingIsBoundedSoThatRecursiveReadersKeepTheirStack)
+{
+    // Up to the bound a value is whole, and the recursive walks over it work.
+    const Json deepest = json::parse(nested(json::kMaxDepth - 1, "\"x\""));
+    ASSERT_TRUE(deepest.is_object());
+    const Json copy = deepest;
+    EXPECT_EQ(copy, deepest);
+    EXPECT_EQ(json::parse(json::dump(copy)), deepest);
+
+    // One level more, or a megabyte of brackets, is refused as a whole, with the reason.
+    for (const int depth : { json::kMaxDepth, 1 << 20 }) {
+        SCOPED_TRACE(depth);
+        json::ParseFailure failure;
+        EXPECT_TRUE(json::parse(nested(depth), &failure).is_discarded());
+        EXPECT_TRUE(failure.tooDeep);
+    }
+    json::ParseFailure failure;
+    std::string objects;
+    for (int i = 0; i < 1 << 18; ++i)
+        objects += R"({"a":)";
+    EXPECT_TRUE(json::parse(std::string_view(objects), &failure).is_discarded());
+    EXPECT_TRUE(failure.tooDeep);
 }
 
 } // namespace
