@@ -47,7 +47,7 @@ QNetworkAccessManager &networkManager()
 }
 
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                           Timeouts timeouts, int maxRedirects)
+                           Timeouts timeouts, int maxRedirects, qint64 maxAnswerBytes)
 {
     if (maxRedirects >= 0) {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -89,6 +89,20 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     });
     connectTimer.start(timeouts.connect);
 
+    // The toolkit keeps the whole answer in memory, and data that keeps coming never trips the
+    // receive time-out: a server that never stops sending is cut off at the limit.
+    bool tooLarge = false;
+    if (maxAnswerBytes >= 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &connectTimer,
+                         [&](qint64 received, qint64 total) {
+                             if (tooLarge
+                                 || (received <= maxAnswerBytes && total <= maxAnswerBytes))
+                                 return;
+                             tooLarge = true;
+                             reply->abort();
+                         });
+    }
+
     co_await reply;
     connectTimer.stop();
 
@@ -96,6 +110,8 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     if (connectTimedOut)
         throw HttpError(QStringLiteral("连接服务器超时"));
+    if (tooLarge)
+        throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
     const auto error = reply->error();
     if (error == QNetworkReply::OperationCanceledError)
         throw HttpError(QStringLiteral("网络请求超时"));

@@ -30,9 +30,10 @@ struct Response {
 // Created on first use, lives until the process ends; UI thread only.
 QNetworkAccessManager &networkManager();
 
-// Sends `verb` with `body`; fails with HttpError on any transport failure and on a status
-// outside 200..299. `maxRedirects` < 0 leaves redirects unfollowed.
+// Sends `verb` with `body`; fails with HttpError on any transport failure, on a status outside
+// 200..299 and on an answer body longer than `maxAnswerBytes` (< 0: no limit), which is cut off
+// as soon as it passes the limit. `maxRedirects` < 0 leaves redirects unfollowed.
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                           Timeouts timeouts, int maxRedirects = -1);
+                           Timeouts timeouts, int maxRedirects = -1, qint64 maxAnswerBytes = -1);
 
 } // namespace http

@@ -10,6 +10,10 @@
 
 namespace {
 
+// Real answers are far below a megabyte; the limit only keeps a broken or hostile server from
+// filling the memory.
+constexpr qint64 kMaxAnswerBytes = 32 << 20;
+
 QCoro::Task<Json> postTo(QString baseUrl, http::Timeouts timeouts, QString path, Json body,
                          QString token)
 {
@@ -32,8 +36,8 @@ QCoro::Task<Json> postTo(QString baseUrl, http::Timeouts timeouts, QString path,
     QByteArray payload = envelope::seal(body);
     body = Json();
 
-    const http::Response response =
-        co_await http::send(std::move(request), "POST", std::move(payload), timeouts);
+    const http::Response response = co_await http::send(
+        std::move(request), "POST", std::move(payload), timeouts, -1, kMaxAnswerBytes);
     co_return envelope::readAnswer(response.body);
 }
 

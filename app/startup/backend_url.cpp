@@ -9,6 +9,9 @@
 
 namespace {
 
+// The text names one address; anything near this size is not an address text.
+constexpr qint64 kMaxTextBytes = 1 << 20;
+
 std::optional<QString> &processUrl()
 {
     static std::optional<QString> url;
@@ -72,7 +75,7 @@ QCoro::Task<> resolveBackendUrl(http::Timeouts timeouts)
         QNetworkRequest request(url);
         request.setRawHeader("Cache-Control", "no-cache");
         const http::Response response =
-            co_await http::send(request, "GET", QByteArray(), timeouts, 5);
+            co_await http::send(request, "GET", QByteArray(), timeouts, 5, kMaxTextBytes);
         if (auto found = parseBackendUrlText(QString::fromUtf8(response.body)))
             setBackendBaseUrl(std::move(found));
     } catch (...) {

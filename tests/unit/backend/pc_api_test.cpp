@@ -1,5 +1,6 @@
 #include "envelope_server.h"
 
+#include "backend/crypto.h"
 #include "backend/errors.h"
 #include "backend/pc_api.h"
 #include "startup/backend_url.h"
@@ -327,4 +328,42 @@ TEST(PcApiTimeouts, ReceiveTimeoutAgainstAServerThatNeverAnswers)
         release = true;
     }
     released.notify_all();
+}
+
+TEST(PcApiAnswer, AnswersPastTheSizeLimitAreCutOff)
+{
+    // A large real answer still arrives; one past the limit, with or without a length, and one
+    // that never ends are cut off instead of filling the memory. Random text of a type the test
+    // server does not compress, so that the limit meets the bytes as they were sent.
+    constexpr char kUncompressed[] = "application/octet-stream";
+    const std::string noise = crypto::base64Encode(crypto::randomBytes(3 << 20)).toStdString();
+    std::string large = R"({"code":0,"data":")";
+    for (int i = 0; i < 5; ++i)
+        large += noise;
+    large += "\"}";
+    testsupport::LoopbackHttp server;
+    server.server().Post("/large", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(large, kUncompressed);
+    });
+    server.server().Post("/too-large", [&](const httplib::Request &, httplib::Response &res) {
+        std::string body;
+        while (body.size() <= (32u << 20))
+            body += noise;
+        res.set_content(body, kUncompressed);
+    });
+    server.server().Post("/endless", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider(kUncompressed, [&](size_t, httplib::DataSink &sink) {
+            return sink.write(noise.data(), noise.size());
+        });
+    });
+    server.start();
+
+    const PcApi api(server.baseUrl());
+    EXPECT_EQ(runPost(api, QStringLiteral("/large")).get_ref<const std::string &>().size(),
+        5 * noise.size());
+    for (const char *path : { "/too-large", "/endless" }) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(failureOf<HttpError>([&] { runPost(api, QString::fromLatin1(path)); }),
+            "服务器返回的数据过大");
+    }
 }

@@ -66,6 +66,14 @@ protected:
             else
                 res.set_redirect(server.baseUrl().toStdString() + "/hop/" + std::to_string(n - 1));
         });
+        // An address text that never ends (of a type the server sends uncompressed).
+        server.server().Get("/endless.txt", [](const httplib::Request &, httplib::Response &res) {
+            const auto more = [](size_t, httplib::DataSink &sink) {
+                const std::string chunk = "http://endless.example\n" + std::string(64 << 10, '\n');
+                return sink.write(chunk.data(), chunk.size());
+            };
+            res.set_chunked_content_provider("application/octet-stream", more);
+        });
         server.start();
     }
 
@@ -112,6 +120,7 @@ TEST_F(ResolveBackendUrl, FailuresLeaveNoAddress)
     EXPECT_EQ(resolve(QString()), std::nullopt);
     EXPECT_EQ(resolve("http://127.0.0.1:1/addr.txt"), std::nullopt);
     EXPECT_EQ(resolve("not a url at all"), std::nullopt);
+    EXPECT_EQ(resolve(server.baseUrl() + "/endless.txt"), std::nullopt);
 }
 
 TEST_F(ResolveBackendUrl, FollowsAtMostFiveRedirects)
