@@ -87,6 +87,25 @@ RoomPlayback playbackOf(const Json &body)
     return p;
 }
 
+// cpp-httplib 0.11 answers ranges as they are asked for: one that ends past the file is
+// announced at its asked length, one that starts past it with a length below zero. They are cut
+// to the file here, and those that cannot be are dropped; false when none is left.
+bool fitRanges(httplib::Ranges &ranges, ssize_t size)
+{
+    httplib::Ranges fitted;
+    for (const auto &[first, last] : ranges) {
+        if (first < 0) {
+            // The last `last` bytes.
+            if (last > 0 && size > 0)
+                fitted.emplace_back(std::max<ssize_t>(0, size - last), size - 1);
+        } else if (first < size) {
+            fitted.emplace_back(first, last < 0 || last >= size ? size - 1 : last);
+        }
+    }
+    ranges = std::move(fitted);
+    return !ranges.empty();
+}
+
 std::int64_t requiredVodId(const Json &record)
 {
     if (!record.is_object())
@@ -351,6 +370,14 @@ void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
         return;
     }
     res.set_header("Accept-Ranges", "bytes");
+    // The request is the server's own object, handed to handlers as const; the ranges it writes
+    // the answer from have to be the fitted ones.
+    auto &ranges = const_cast<httplib::Ranges &>(req.ranges);
+    if (!ranges.empty() && !fitRanges(ranges, ssize_t(size))) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
     res.set_header("Cache-Control", "public, max-age=3600");
     // cpp-httplib cuts the requested ranges out of what the provider delivers.
     res.set_content_provider(size_t(size), mediaContentType(*path),

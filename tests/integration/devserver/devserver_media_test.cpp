@@ -61,6 +61,39 @@ TEST_F(DevServerMedia, ServesByteRangesOfCachedFiles)
     EXPECT_EQ(QByteArray::fromStdString(whole->body), file);
 }
 
+TEST_F(DevServerMedia, RangesAreCutToTheFileAndThoseBeyondItRefused)
+{
+    auto c = rawClient(server);
+    const QByteArray file = cachedBytes("clips/e01.mp4");
+    ASSERT_GT(file.size(), 1000);
+    const std::string size = std::to_string(file.size());
+    const std::string last = std::to_string(file.size() - 1);
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "bytes=" + std::to_string(file.size() - 10) + "-99999999999", 206,
+            "bytes " + std::to_string(file.size() - 10) + "-" + last + "/" + size, file.right(10) },
+        { "bytes=-99999999999", 206, "bytes 0-" + last + "/" + size, file },
+        { "bytes=0-9,99999999999-", 206, "bytes 0-9/" + size, file.left(10) },
+        { "bytes=" + size + "-", 416, "bytes */" + size, {} },
+        { "bytes=99999999999-", 416, "bytes */" + size, {} },
+        { "bytes=-0", 416, "bytes */" + size, {} },
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.range);
+        const auto res = c.Get("/media/clips/e01.mp4", { { "Range", t.range } });
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, t.status);
+        EXPECT_EQ(res->get_header_value("Content-Range"), t.contentRange);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(t.body.size()));
+        EXPECT_EQ(QByteArray::fromStdString(res->body), t.body);
+    }
+}
+
 TEST_F(DevServerMedia, NothingOutsideTheMediaDirectoryIsServed)
 {
     // A link inside the cache that leads out of it is refused like a path that climbs out.
