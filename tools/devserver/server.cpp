@@ -250,10 +250,16 @@ void Server::installRoutes()
     m_http.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
         if (!res.body.empty())
             return;
-        if (req.path.rfind("/api/", 0) == 0)
-            res.set_content(json::dump(errorEnvelope(res.status, "接口不存在")), kJsonType);
-        else if (res.status == 404)
+        if (req.path.rfind("/api/", 0) == 0) {
+            // The server itself refuses these before any handler: too large a body, an unknown
+            // method, a malformed request line.
+            const char *message = res.status == 404 ? "接口不存在"
+                : res.status == 413                 ? "请求数据过大"
+                                                    : "请求无法处理";
+            res.set_content(json::dump(errorEnvelope(res.status, message)), kJsonType);
+        } else if (res.status == 404) {
             res.set_content("未找到该地址", "text/plain; charset=utf-8");
+        }
     });
     m_http.set_exception_handler([](const httplib::Request &, httplib::Response &res,
                                      std::exception_ptr) {

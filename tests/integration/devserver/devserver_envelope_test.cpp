@@ -73,6 +73,15 @@ TEST(DevServerEnvelope, MalformedRequestsGetErrorEnvelopesAndTheServerKeepsServi
         EXPECT_NE(answer["code"], 0);
         EXPECT_THAT(text(answer, "msg"), HasSubstr(t.message));
     }
+
+    // What the HTTP layer refuses before any handler runs still comes as an envelope that says
+    // what went wrong.
+    const auto tooLarge
+        = c.Post("/api/v1/vod/search", keyHeaders(), std::string(17 << 20, 'A'), "text/plain");
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->status, 413);
+    EXPECT_EQ(text(opened(tooLarge->body), "msg"), "请求数据过大");
+
     EXPECT_TRUE(server.isRunning());
     EXPECT_TRUE(server.data("/api/v1/pc/home").is_object());
 }
