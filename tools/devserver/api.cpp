@@ -4,6 +4,7 @@
 #include "backend/envelope.h"
 #include "startup/build_keys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -166,6 +167,14 @@ Json optionalObject(const Json &body, std::string_view key)
 }
 
 } // namespace field
+
+std::int64_t pageOffset(std::int64_t page, std::int64_t size)
+{
+    const std::int64_t before = std::max<std::int64_t>(page, 1) - 1;
+    if (size > 0 && before > std::numeric_limits<std::int64_t>::max() / size)
+        return std::numeric_limits<std::int64_t>::max();
+    return before * size;
+}
 
 std::string trimmed(std::string_view text)
 {

@@ -48,6 +48,10 @@ Json optionalObject(const Json &body, std::string_view key);
 
 } // namespace field
 
+// The row offset of page `page` (counted from 1; lower pages count as 1) of `size` rows. A page
+// beyond any table gives an offset past every row rather than one that wraps round to the start.
+std::int64_t pageOffset(std::int64_t page, std::int64_t size);
+
 std::string trimmed(std::string_view text);
 // Number of characters (code points) of UTF-8 text.
 std::size_t utf8Length(std::string_view text);

@@ -76,11 +76,6 @@ Json resolverList(const std::string &kind)
     return Json::array();
 }
 
-std::int64_t clampPage(std::int64_t page)
-{
-    return std::max<std::int64_t>(page, 1);
-}
-
 std::int64_t clampLimit(std::int64_t limit)
 {
     return std::clamp<std::int64_t>(limit, 1, 100);
@@ -389,7 +384,7 @@ Json Catalogue::library(std::int64_t typeId, const Json &filter, const std::stri
     for (size_t i = 0; i < values.size(); ++i)
         query.bind(int(i) + 2, values[i]);
     query.bind(limitIndex, pageSize);
-    query.bind(limitIndex + 1, (clampPage(page) - 1) * pageSize);
+    query.bind(limitIndex + 1, pageOffset(page, pageSize));
     return Json(summaries(query, base));
 }
 
@@ -405,7 +400,7 @@ Json Catalogue::search(const std::string &keyword, std::int64_t page, std::int64
         "SELECT vod_id FROM vods WHERE vod_name LIKE ?1 ESCAPE '\\' OR vod_actor LIKE ?1 "
         "ESCAPE '\\' OR vod_director LIKE ?1 ESCAPE '\\' ORDER BY hits DESC, vod_id "
         "LIMIT ?2 OFFSET ?3");
-    query.bind(1, likeContains(text)).bind(2, pageSize).bind(3, (clampPage(page) - 1) * pageSize);
+    query.bind(1, likeContains(text)).bind(2, pageSize).bind(3, pageOffset(page, pageSize));
     return Json(summaries(query, base));
 }
 

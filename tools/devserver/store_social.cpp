@@ -57,7 +57,7 @@ Json danmakuRow(Statement &row)
 Json Store::comments(std::int64_t vodId, std::int64_t page, std::int64_t limit)
 {
     const std::int64_t size = std::clamp<std::int64_t>(limit, 1, 100);
-    const std::int64_t offset = (std::max<std::int64_t>(page, 1) - 1) * size;
+    const std::int64_t offset = pageOffset(page, size);
     std::lock_guard lock(m_db.mutex());
     auto rows = m_db.prepare(
         std::string(kCommentColumns) + "WHERE vod_id = ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3");

@@ -4,6 +4,7 @@
 #include "devserver_test_util.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace devserver_test;
 using testing::AllOf;
@@ -83,6 +84,22 @@ TEST_F(DevServerCatalogue, LibraryPagesWithoutOverlapAndSortsThreeWays)
         }
     }
     EXPECT_THAT(sizes, ElementsAre(5u, 5u, 2u, 0u));
+
+    // A page past every row is empty however large its number; the offset must not wrap round
+    // to the first page. The same paging serves search results and comments.
+    for (const std::int64_t page :
+        { std::int64_t(1), std::int64_t(1) << 61, std::numeric_limits<std::int64_t>::max() }) {
+        SCOPED_TRACE(page);
+        const bool first = page == 1;
+        EXPECT_EQ(
+            ok("/api/v1/vod/library", { { "ptype", 2 }, { "page", page }, { "limit", 5 } }).empty(),
+            !first);
+        EXPECT_EQ(
+            ok("/api/v1/vod/search", { { "keyword", "山" }, { "page", page } }).empty(), !first);
+        EXPECT_EQ(
+            ok("/api/v1/vod/comments", { { "vod_id", 101 }, { "page", page } })["list"].empty(),
+            !first);
+    }
 
     struct Order {
         const char *sort;
