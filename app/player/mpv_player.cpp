@@ -158,6 +158,8 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "aid", "no");
         setOption(handle, "demuxer-max-bytes", "8MiB");
         setOption(handle, "demuxer-max-back-bytes", "4MiB");
+        // A small moving background needs no decoder thread per core; each one holds frames.
+        setOption(handle, "vd-lavc-threads", "2");
     }
     if (mpv_initialize(handle) < 0) {
         mpv_terminate_destroy(handle);

@@ -12,6 +12,9 @@
 #include <QQuickWindow>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 QVariantList toVariants(const QList<Vod> &vods)
@@ -103,11 +106,13 @@ void ImmersivePcShellState::onFirstFrame()
     m_firstFrameSeen = true;
     if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
         disconnect(quick, &QQuickWindow::frameSwapped, this, nullptr);
-    // Start-up measurements time the process up to the first frame of the home page.
+    // Start-up measurements time the process up to the first frame of the home page; the
+    // tear-down is no part of that.
     if (qEnvironmentVariableIsSet("YARLO_EXIT_AFTER_FIRST_FRAME")) {
-        QCoreApplication::exit(0);
-        return;
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
+    notify();
     detach(showStartupDialogs());
 }
 

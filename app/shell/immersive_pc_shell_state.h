@@ -57,6 +57,8 @@ class ImmersivePcShellState : public QObject, public QQmlParserStatus {
     // The title whose playback was asked for while the player launch is not built in.
     Q_PROPERTY(bool playPending READ playPending NOTIFY changed)
     Q_PROPERTY(Vod pendingPlay READ pendingPlay NOTIFY changed)
+    // The window has drawn the shell once; costly decoration may follow.
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY changed)
 
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
@@ -101,6 +103,7 @@ public:
     bool messageError() const { return m_messageError; }
     bool messageShown() const { return m_messageShown; }
     int messageSerial() const { return m_messageSerial; }
+    bool firstFrameShown() const { return m_firstFrameSeen; }
     bool playPending() const { return m_pendingPlay.has_value(); }
     Vod pendingPlay() const { return m_pendingPlay.value_or(Vod()); }
 

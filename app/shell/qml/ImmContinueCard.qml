@@ -6,6 +6,8 @@ import Yarlo
 Item {
     id: card
     property var record
+    // What lies behind the card, for its rounded corners.
+    property color backdrop: PcTheme.background
     signal play()
 
     readonly property bool hovered: mouse.containsMouse
@@ -34,6 +36,7 @@ Item {
         ImmRoundedClip {
             anchors.fill: parent
             radius: 10
+            backdrop: card.backdrop
             NetworkImage {
                 anchors.fill: parent
                 url: card.record ? (card.record.slide !== "" ? card.record.slide : card.record.cover) : ""

@@ -20,93 +20,119 @@ Item {
 
     readonly property real leftInset: ImmRules.leftInset(width)
     readonly property real rightInset: ImmRules.rightInset()
-    readonly property real contentWidthInset: width - leftInset - rightInset
+    readonly property real sectionWidth: width - leftInset - rightInset
     readonly property var history: pcState ? pcState.historyVods : []
     readonly property var recommended: pcState ? pcState.recommendVods : []
     readonly property var shelves: pcState ? pcState.homeShelfRows : []
     readonly property var lovedIds: pcState ? pcState.lovedIds : []
-
-    function isLoved(vod) { return vod && lovedIds.indexOf(vod.id) >= 0 }
-
     readonly property alias contentY: flick.contentY
 
+    function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
+
     Flickable {
-    id: flick
-    objectName: "homeScroll"
-    anchors.fill: parent
-    contentWidth: width
-    contentHeight: column.height + 64
-    boundsBehavior: Flickable.StopAtBounds
-    flickableDirection: Flickable.VerticalFlick
-    clip: true
-    maximumFlickVelocity: 4000
+        id: flick
+        objectName: "homeScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 64
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        maximumFlickVelocity: 4000
 
-    Column {
-        id: column
-        width: page.width
-        spacing: 34
-
-        ImmHeroStage {
-            id: hero
-            objectName: "heroStage"
-            width: page.width
-            height: ImmRules.heroHeight(page.height)
-            topInset: page.topInset
-            vod: page.shell ? page.shell.currentHero : null
-            hasVod: page.shell ? page.shell.hasHero : false
-            heroVods: page.shell ? page.shell.heroVods : []
-            currentIndex: page.shell ? page.shell.shownHeroIndex : 0
-            loading: page.pcState ? page.pcState.loading : false
-            errorText: page.pcState ? page.pcState.statusMessage : ""
-            loved: page.isLoved(vod)
-            onSelectIndex: function(i) { page.shell.startSelectHero(i) }
-            onPlayCurrent: page.shell.startPlay(vod)
-            onPlayVod: function(v) { page.shell.startPlay(v) }
-            onToggleLove: page.shell.startToggleLove(vod)
-            onReconnect: page.shell.startRefresh()
-        }
-
-        // Continue watching: the first ten history entries.
         Column {
-            objectName: "continueSection"
-            visible: page.history.length > 0
-            x: page.leftInset
-            width: page.contentWidthInset
-            spacing: 16
-            ImmSectionHeading { text: page.texts.continueWatching }
-            ListView {
-                id: continueRow
-                objectName: "continueRow"
-                width: page.width - page.leftInset
-                rightMargin: page.rightInset
-                height: 158 + 90
-                orientation: ListView.Horizontal
-                spacing: 18
-                clip: true
-                boundsBehavior: Flickable.DragAndOvershootBounds
-                model: page.history.slice(0, 10)
-                delegate: Item {
+            id: column
+            width: page.width
+            spacing: 34
+
+            ImmHeroStage {
+                id: hero
+                objectName: "heroStage"
+                width: page.width
+                height: ImmRules.heroHeight(page.height)
+                topInset: page.topInset
+                vod: page.shell ? page.shell.currentHero : null
+                hasVod: page.shell ? page.shell.hasHero : false
+                heroVods: page.shell ? page.shell.heroVods : []
+                currentIndex: page.shell ? page.shell.shownHeroIndex : 0
+                loading: page.pcState ? page.pcState.loading : false
+                errorText: page.pcState ? page.pcState.statusMessage : ""
+                loved: page.isLoved(vod)
+                onSelectIndex: function(i) { page.shell.startSelectHero(i) }
+                onPlayCurrent: page.shell.startPlay(vod)
+                onPlayVod: function(v) { page.shell.startPlay(v) }
+                onToggleLove: page.shell.startToggleLove(vod)
+                onReconnect: page.shell.startRefresh()
+            }
+
+            // Continue watching: the first ten history entries.
+            Column {
+                objectName: "continueSection"
+                visible: page.history.length > 0
+                x: page.leftInset
+                width: page.sectionWidth
+                spacing: 16
+                ImmSectionHeading { text: page.texts.continueWatching }
+                ListView {
+                    id: continueRow
+                    objectName: "continueRow"
+                    // Runs out to the window's edge; the last card stops at the inset.
+                    width: page.width - page.leftInset
+                    rightMargin: page.rightInset
+                    height: 158 + 90
+                    orientation: ListView.Horizontal
+                    spacing: 18
+                    clip: true
+                    boundsBehavior: Flickable.DragAndOvershootBounds
+                    model: page.history.slice(0, 10)
+                    delegate: Item {
+                        required property var modelData
+                        width: 280
+                        height: continueRow.height
+                        ImmContinueCard {
+                            objectName: "continueCard"
+                            y: 6
+                            width: parent.width
+                            height: parent.height - 6
+                            record: parent.modelData
+                            onPlay: page.shell.startPlay(parent.modelData)
+                        }
+                    }
+                }
+            }
+
+            // The sections below the first screen are built while the first frame shows.
+            Loader {
+                objectName: "recommendLoader"
+                x: page.leftInset
+                width: page.sectionWidth
+                asynchronous: true
+                active: page.recommended.length > 0
+                visible: active
+                sourceComponent: recommendSection
+            }
+
+            Repeater {
+                model: page.shelves
+                delegate: Loader {
                     required property var modelData
-                    width: 280
-                    height: continueRow.height
-                    ImmContinueCard {
-                        objectName: "continueCard"
-                        y: 6
-                        width: parent.width
-                        height: parent.height - 6
-                        record: parent.modelData
-                        onPlay: page.shell.startPlay(parent.modelData)
+                    x: page.leftInset
+                    width: page.sectionWidth
+                    asynchronous: true
+                    sourceComponent: ImmHomeShelf {
+                        row: modelData
+                        home: page
                     }
                 }
             }
         }
+    }
 
+    Component {
+        id: recommendSection
         // Recommended: a grid over all recommended titles.
         Column {
             objectName: "recommendSection"
-            visible: page.recommended.length > 0
-            x: page.leftInset
-            width: page.contentWidthInset
             spacing: 16
             ImmSectionHeading { text: page.texts.recommended }
             Grid {
@@ -114,7 +140,7 @@ Item {
                 objectName: "recommendGrid"
                 readonly property int cellColumns: ImmRules.gridColumns(page.width)
                 readonly property real cellWidth: (width - (cellColumns - 1) * columnSpacing) / cellColumns
-                width: parent.width
+                width: page.sectionWidth
                 columns: cellColumns
                 columnSpacing: 18
                 rowSpacing: 26
@@ -132,60 +158,6 @@ Item {
                 }
             }
         }
-
-        // Up to six shelves, one per category that has titles.
-        Repeater {
-            model: page.shelves
-            delegate: Column {
-                id: shelf
-                required property var modelData
-                objectName: "shelf"
-                x: page.leftInset
-                width: page.contentWidthInset
-                spacing: 16
-                readonly property var vods: modelData.vods || []
-                Row {
-                    spacing: 12
-                    ImmSectionHeading {
-                        text: shelf.modelData.title || page.texts.hot
-                        anchors.baseline: count.baseline
-                    }
-                    Text {
-                        id: count
-                        text: page.texts.shelfCount(shelf.vods.length)
-                        color: PcTheme.onSurfaceFaint
-                        font.pixelSize: 12
-                    }
-                }
-                ListView {
-                    id: shelfList
-                    // Runs out to the window's edge; the last card stops at the inset.
-                    width: page.width - page.leftInset
-                    rightMargin: page.rightInset
-                    clip: true
-                    height: 168 / 0.68 + 6
-                    orientation: ListView.Horizontal
-                    spacing: 18
-                    boundsBehavior: Flickable.DragAndOvershootBounds
-                    model: shelf.vods
-                    delegate: Item {
-                        required property var modelData
-                        width: 168
-                        height: shelfList.height
-                        ImmLibraryCard {
-                            y: 6
-                            width: parent.width
-                            height: parent.height - 6
-                            vod: parent.modelData
-                            loved: page.isLoved(parent.modelData)
-                            onPlay: page.shell.startPlay(parent.modelData)
-                            onToggleLove: page.shell.startToggleLove(parent.modelData)
-                        }
-                    }
-                }
-            }
-        }
-    }
     }
 
     // Once the page scrolls, a shade keeps the top bar readable over the cards.

@@ -7,6 +7,8 @@ Item {
     id: card
     property var vod
     property bool loved: false
+    // What lies behind the card, for its rounded corners.
+    property color backdrop: PcTheme.background
     signal play()
     signal toggleLove()
 
@@ -43,6 +45,7 @@ Item {
         ImmRoundedClip {
             anchors.fill: parent
             radius: 10
+            backdrop: card.backdrop
             NetworkImage {
                 anchors.fill: parent
                 url: card.vod ? card.vod.cover : ""

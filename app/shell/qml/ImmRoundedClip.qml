@@ -1,16 +1,21 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
-// Clips its children to a rounded rectangle.
+// Clips its children to a rounded rectangle. Over a plain backdrop (`backdrop` set to its
+// colour) the corners are simply painted over, which costs nothing; elsewhere the content goes
+// through a mask.
 Item {
     id: rounded
     property real radius: 10
+    property color backdrop: "transparent"
     default property alias content: inner.data
+
+    readonly property bool masked: backdrop.a === 0
 
     Item {
         id: inner
         anchors.fill: parent
-        layer.enabled: true
+        layer.enabled: rounded.masked
         layer.smooth: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {
@@ -19,5 +24,19 @@ Item {
                 radius: rounded.radius
             }
         }
+    }
+    // A frame in the backdrop's colour whose inner edge is the rounded rectangle.
+    Rectangle {
+        visible: !rounded.masked
+        readonly property real band: rounded.radius
+        x: -band
+        y: -band
+        width: rounded.width + 2 * band
+        height: rounded.height + 2 * band
+        radius: rounded.radius + band
+        color: "transparent"
+        border.width: band
+        border.color: rounded.backdrop
+        antialiasing: true
     }
 }

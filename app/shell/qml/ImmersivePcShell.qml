@@ -94,7 +94,8 @@ Item {
         shell: shellState
         pcState: root.pcState
         blurSource: pageArea
-        blurActive: shellState.page === ImmPage.Home
+        // The blur joins once the first frame is up: a start-up frame has nothing to blur yet.
+        blurActive: shellState.page === ImmPage.Home && shellState.firstFrameShown
     }
 
     // 3. The top bar.

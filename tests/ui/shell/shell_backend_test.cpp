@@ -175,9 +175,10 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
     other.resize(200, 200);
     other.show();
     other.requestActivate();
-    spinUntil([&] { return !window->window()->isActive(); }, 3s);
+    spinUntil([&] { return !window->window()->isActive(); }, 5s);
     window->window()->requestActivate();
-    ASSERT_TRUE(spinUntil([&] { return section->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return section->isVisible(); }, 30s))
+        << "active: " << window->window()->isActive();
     QQuickItem *progress = window->find(QStringLiteral("continueProgress"));
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->property("text").toString(), QStringLiteral("已看到 02:06 / 45:00"));

@@ -1,0 +1,54 @@
+import QtQuick
+import Yarlo
+
+// One category shelf of the home page: its heading with the count, then a row of poster cards
+// that bounces at its ends.
+Column {
+    id: shelf
+    objectName: "shelf"
+    property var row: ({})
+    property var home: null
+    readonly property var vods: row.vods || []
+
+    spacing: 16
+
+    Row {
+        spacing: 12
+        ImmSectionHeading {
+            text: shelf.row.title || shelf.home.texts.hot
+            anchors.baseline: count.baseline
+        }
+        Text {
+            id: count
+            text: shelf.home.texts.shelfCount(shelf.vods.length)
+            color: PcTheme.onSurfaceFaint
+            font.pixelSize: 12
+        }
+    }
+    ListView {
+        id: list
+        // Runs out to the window's edge; the last card stops at the inset.
+        width: shelf.home.width - shelf.home.leftInset
+        rightMargin: shelf.home.rightInset
+        clip: true
+        height: 168 / 0.68 + 6
+        orientation: ListView.Horizontal
+        spacing: 18
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        model: shelf.vods
+        delegate: Item {
+            required property var modelData
+            width: 168
+            height: list.height
+            ImmLibraryCard {
+                y: 6
+                width: parent.width
+                height: parent.height - 6
+                vod: parent.modelData
+                loved: shelf.home.isLoved(parent.modelData)
+                onPlay: shelf.home.shell.startPlay(parent.modelData)
+                onToggleLove: shelf.home.shell.startToggleLove(parent.modelData)
+            }
+        }
+    }
+}
