@@ -148,6 +148,10 @@ QCoro::Task<> main(QStringList arguments)
         // The state lives as long as the process; the window shows nothing until the start-up
         // data is in it.
         auto *state = new PcState(qApp);
+        // The screens compile on the engine's loader thread while the start-up requests run;
+        // attaching then finds them ready.
+        auto *warm = new QQmlComponent(&qmlEngine(), kPcAppUrl, QQmlComponent::Asynchronous,
+                                       window);
         try {
             co_await state->restore();
         } catch (...) {
@@ -157,6 +161,7 @@ QCoro::Task<> main(QStringList arguments)
         if (!guard)
             co_return;
         attachRoot(window, kPcAppUrl, {{QStringLiteral("state"), QVariant::fromValue(state)}});
+        warm->deleteLater();
     } else {
         attachRoot(window, kPlayerAppUrl,
                    {{QStringLiteral("title"), playerArgs->title},
