@@ -9,6 +9,8 @@ namespace {
 
 constexpr qint64 kLargestKept = 12ll * 1024 * 1024;
 constexpr int kMaxRedirects = 5;
+// A picture (an animated one included) bigger than this is not a picture we can show.
+constexpr qint64 kLargestPicture = 64ll * 1024 * 1024;
 
 } // namespace
 
@@ -78,7 +80,8 @@ QCoro::Task<> ImageCache::load(QString address, std::shared_ptr<InFlight> flight
         ++m_requestsSent;
         QNetworkRequest request(url);
         http::Response response = co_await http::send(request, "GET", QByteArray(),
-                                                      http::Timeouts{}, kMaxRedirects);
+                                                      http::Timeouts{}, kMaxRedirects,
+                                                      kLargestPicture);
         flight->bytes = std::move(response.body);
         if (flight->bytes.size() <= kLargestKept) {
             m_bytes.insert(address, new QByteArray(flight->bytes),

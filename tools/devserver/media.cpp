@@ -117,7 +117,10 @@ MediaJob heroGifJob(const TitleArt &title)
     job.commands.push_back(command({ "-f", "lavfi", "-i",
         "gradients=s=480x270:r=10:d=3:speed=0.06:n=3:seed=" + id, "-filter_complex",
         "[0:v]" + caption(kBoldFont, size, "x=(w-tw)/2:y=(h-th)/2+10*sin(2*PI*t/3)")
-            + ",split[a][b];[a]palettegen=max_colors=64[p];[b][p]paletteuse",
+            // Opaque frames and no reserved transparent entry: the gradient's alpha would
+            // otherwise become see-through bands in the GIF.
+            + ",format=rgb24,split[a][b];[a]palettegen=max_colors=64:reserve_transparent=0[p];"
+              "[b][p]paletteuse",
         "-f", "gif", "-loop", "0", "{out0}" }));
     return job;
 }
