@@ -133,10 +133,12 @@ MediaJob pictureJob(const TitleArt &title)
     job.text = title.name;
     job.cost = 0.5;
     const size_t chars = QString::fromStdString(title.name).size();
-    const std::string filter = "[0:v]drawbox=x=0:y=ih-120:w=iw:h=120:color=black@0.45:t=fill,"
-        + caption(kBoldFont, fitting(chars, 270, 44), "x=(w-tw)/2:y=h-90")
-        + "[p];[1:v]drawbox=x=0:y=ih-220:w=iw:h=220:color=black@0.45:t=fill,"
-        + caption(kBoldFont, fitting(chars, 1000, 96), "x=120:y=h-180") + "[s]";
+    // Like key art, the name sits where the client's own overlays are not: high on the poster
+    // (its lower edge carries badges and the favorite heart) and to the upper right of the slide
+    // (the hero's text block stands at its lower left).
+    const std::string filter = "[0:v]"
+        + caption(kBoldFont, fitting(chars, 250, 40), "x=(w-tw)/2:y=h*0.18")
+        + "[p];[1:v]" + caption(kBoldFont, fitting(chars, 560, 72), "x=w-tw-80:y=110") + "[s]";
     job.commands.push_back(command({ "-f", "lavfi", "-i",
         "gradients=s=300x420:r=25:d=0.04:n=3:seed=" + id, "-f", "lavfi", "-i",
         "gradients=s=1280x720:r=25:d=0.04:n=3:seed=" + id, "-filter_complex", filter, "-map", "[p]",
