@@ -17,15 +17,6 @@
 
 namespace {
 
-QVariantList toVariants(const QList<Vod> &vods)
-{
-    QVariantList list;
-    list.reserve(vods.size());
-    for (const Vod &vod : vods)
-        list.append(QVariant::fromValue(vod));
-    return list;
-}
-
 // Only a web address goes to the browser: anything else in the notice (a local path, a custom
 // scheme that launches a program) is not what an update link may do.
 std::optional<QUrl> downloadAddress(const QString &text)
@@ -185,12 +176,12 @@ std::optional<Vod> ImmersivePcShellState::currentHero() const
 
 QVariantList ImmersivePcShellState::qmlChannelVods() const
 {
-    return toVariants(channelVods());
+    return vodVariants(channelVods());
 }
 
 QVariantList ImmersivePcShellState::qmlHeroVods() const
 {
-    return toVariants(heroVods());
+    return vodVariants(heroVods());
 }
 
 // --- navigation ---
