@@ -125,10 +125,10 @@ QCoro::Task<> PcState::reloadHistory()
     PreferencesStore *prefs = co_await store();
     if (!guard || !prefs)
         co_return;
-    QList<Vod> local;
+    QList<Vod> stored;
     for (Json &map : decodeListUtf8(prefs->textUtf8(QLatin1String(prefs::kHistoryVods))))
-        local.push_back(Vod(std::move(map)));
-    m_historyVods = local;
+        stored.push_back(Vod(std::move(map)));
+    m_historyVods = std::move(stored);
     notify();
 
     const QString userToken = token();
@@ -149,8 +149,10 @@ QCoro::Task<> PcState::reloadHistory()
         if (!remote.is_array())
             remote = Json::array();
 
+        // The history as it stands now: a title remembered while the list was on its way is
+        // part of it and must not be merged away.
         Json localMaps = Json::array();
-        for (const Vod &vod : local)
+        for (const Vod &vod : m_historyVods)
             localMaps.push_back(vod.map());
         HistoryMergeResult merged = mergeHistoryLists(localMaps, remote);
 

@@ -222,6 +222,35 @@ TEST_F(Library, FailedUploadStillStoresTheMergeAndOffersTheRecordsAgain)
     EXPECT_EQ(idsOf(sent[1]["vods"]), (QList<qint64> { 103 }));
 }
 
+TEST_F(Library, TitleRememberedWhileTheServerListIsOnItsWayStays)
+{
+    const QString token = storedLogin(QStringLiteral("watcher05"));
+    server().data(QStringLiteral("/api/v1/vod/historyvod"),
+        Json { { "action", "update" }, { "vods", Json::array({ record(201, 50, 10) }) } }, token);
+    auto state = restoredState();
+    useTestClock(*state);
+    runTask(state->bootstrap());
+    ASSERT_TRUE(spinUntil([&] { return idsOf(state->historyVods()) == QList<qint64> { 201 }; }));
+    spinUntil([&] { return state->homeShelfRows().size() == 6; });
+
+    advance(std::chrono::seconds(9));
+    server().clearRequests();
+    server().injectLatency(QStringLiteral("/api/v1/vod/historyvod"), 400, 1);
+    auto merge = state->reloadHistory();
+    ASSERT_TRUE(spinUntil([&] { return requests("/api/v1/vod/historyvod") == 1; }));
+    // The viewer starts a title meanwhile.
+    runTask(state->remember(Vod(record(77, 300, 12))));
+    ASSERT_EQ(idsOf(state->historyVods()), (QList<qint64> { 77, 201 }));
+    runTask(std::move(merge));
+
+    EXPECT_EQ(idsOf(state->historyVods()), (QList<qint64> { 77, 201 }));
+    EXPECT_EQ(idsOf(stored(prefs::kHistoryVods)), (QList<qint64> { 77, 201 }));
+    // Unknown to the server and with progress: it goes up with this merge.
+    const Json sent = bodies("/api/v1/vod/historyvod");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(idsOf(sent[1]["vods"]), (QList<qint64> { 77 }));
+}
+
 TEST_F(Library, AtMostOneServerMergePerEightSeconds)
 {
     storedLogin(QStringLiteral("watcher03"));
