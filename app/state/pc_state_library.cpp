@@ -144,7 +144,9 @@ QCoro::Task<> PcState::reloadHistory()
         const Json request = { { "action", "getlist" }, { "vods", Json::array() } };
         Json remote
             = co_await m_api.post(QStringLiteral("/api/v1/vod/historyvod"), request, userToken);
-        if (!guard)
+        // A log-out or another user's log-in meanwhile: this answer is the history of someone
+        // who is no longer here, and must not come back into the erased or the new list.
+        if (!guard || token() != userToken)
             co_return;
         if (!remote.is_array())
             remote = Json::array();
@@ -168,7 +170,7 @@ QCoro::Task<> PcState::reloadHistory()
             } catch (...) {
                 // Offered again at the next merge: the server still lacks them.
             }
-            if (!guard)
+            if (!guard || token() != userToken)
                 co_return;
         }
 

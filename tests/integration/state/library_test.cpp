@@ -251,6 +251,46 @@ TEST_F(Library, TitleRememberedWhileTheServerListIsOnItsWayStays)
     EXPECT_EQ(idsOf(sent[1]["vods"]), (QList<qint64> { 77 }));
 }
 
+TEST_F(Library, MergeOvertakenByALogoutLeavesTheHistoryErased)
+{
+    // The viewer logs out while the server's list, or the upload after it, is on its way.
+    for (const bool duringUpload : { false, true }) {
+        const QString user
+            = duringUpload ? QStringLiteral("watcher07") : QStringLiteral("watcher06");
+        const QString token = storedLogin(user);
+        server().data(QStringLiteral("/api/v1/vod/historyvod"),
+            Json { { "action", "update" }, { "vods", Json::array({ record(301, 50, 10) }) } },
+            token);
+        putStored(prefs::kHistoryVods, Json::array());
+        auto state = restoredState();
+        useTestClock(*state);
+        runTask(state->bootstrap());
+        ASSERT_TRUE(
+            spinUntil([&] { return idsOf(state->historyVods()) == QList<qint64> { 301 }; }));
+        spinUntil([&] { return state->homeShelfRows().size() == 6; });
+
+        // A title the server lacks, so that the merge has something to upload.
+        putStored(prefs::kHistoryVods, Json::array({ record(302, 60, 20), record(301, 50, 10) }));
+        advance(std::chrono::seconds(9));
+        server().clearRequests();
+        server().injectLatency(QStringLiteral("/api/v1/vod/historyvod"), 400, 1);
+        auto merge = state->reloadHistory();
+        ASSERT_TRUE(spinUntil([&] { return requests("/api/v1/vod/historyvod") == 1; }));
+        if (duringUpload) {
+            server().injectLatency(QStringLiteral("/api/v1/vod/historyvod"), 400, 1);
+            ASSERT_TRUE(spinUntil([&] { return requests("/api/v1/vod/historyvod") == 2; }));
+        }
+        runTask(state->logout());
+        runTask(std::move(merge));
+
+        // What the server answered belonged to the user who left: none of it comes back.
+        EXPECT_TRUE(state->historyVods().isEmpty()) << duringUpload;
+        EXPECT_EQ(store()->text(QLatin1String(prefs::kHistoryVods)), QStringLiteral("[]"))
+            << duringUpload;
+        EXPECT_EQ(requests("/api/v1/vod/historyvod"), duringUpload ? 2 : 1);
+    }
+}
+
 TEST_F(Library, AtMostOneServerMergePerEightSeconds)
 {
     storedLogin(QStringLiteral("watcher03"));
