@@ -10,12 +10,50 @@ Item {
     property var shell: null
     property var pcState: null
 
+    // The open requests by id. A dialog that opens or closes adds or removes its own layer
+    // only: rebuilding every layer would reset the dialogs underneath (their input, their
+    // scroll position).
+    ListModel { id: layers }
+    // Each open request as it was asked, by id; filled in place so that no layer re-reads it.
+    readonly property var opened: ({})
+    function sync() {
+        const requests = host.presenter ? host.presenter.requests : []
+        const open = {}
+        for (let i = 0; i < requests.length; ++i)
+            open[requests[i].id] = requests[i]
+        let closed = false
+        for (let i = layers.count - 1; i >= 0; --i) {
+            const id = layers.get(i).requestId
+            if (!(id in open)) {
+                layers.remove(i)
+                delete host.opened[id]
+                closed = true
+            }
+        }
+        for (let i = 0; i < requests.length; ++i) {
+            const id = requests[i].id
+            if (!(id in host.opened)) {
+                host.opened[id] = requests[i]
+                layers.append({ requestId: id })
+            }
+        }
+        // The dialog now on top takes the keys again (Escape closes it).
+        if (closed && stack.count > 0)
+            stack.itemAt(stack.count - 1).forceActiveFocus()
+    }
+    onPresenterChanged: sync()
+    Connections {
+        target: host.presenter
+        function onChanged() { host.sync() }
+    }
+
     Repeater {
-        model: host.presenter ? host.presenter.requests : []
+        id: stack
+        model: layers
         delegate: FocusScope {
             id: layer
-            required property var modelData
-            readonly property int requestId: modelData.id
+            required property int requestId
+            readonly property var modelData: host.opened[requestId]
             readonly property bool dismissible: modelData.dismissible
             objectName: "dialog_" + modelData.kind
             width: host.width

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,38 @@ TEST_F(ShellOffline, HomeShowsTheReasonAndReconnect)
     EXPECT_TRUE(shell.find(QStringLiteral("reconnectButton"))->isVisible());
     testsupport::spinFor(std::chrono::milliseconds(600));
     shell.screenshot(QStringLiteral("home-offline"));
+}
+
+TEST_F(ShellOffline, DialogOverDialogLeavesTheLowerOneAsItWas)
+{
+    shelltest::ShellWindow window(pc.get());
+    ASSERT_TRUE(window.window()) << window.errors().toStdString();
+    auto *shell =
+        qobject_cast<ImmersivePcShellState *>(window.find<QObject>(QStringLiteral("shellState")));
+    ASSERT_TRUE(shell);
+
+    // The about dialog is up when the viewer asks to close the window: the question comes on
+    // top, and the dialog below keeps its element (what was typed or scrolled in it stays).
+    shell->startShowAbout();
+    ASSERT_TRUE(spinUntil([&] { return window.find(QStringLiteral("dialog_ImmAboutDialog")); }));
+    QPointer<QQuickItem> below = window.find(QStringLiteral("dialog_ImmAboutDialog"));
+    shell->requestClose();
+    ASSERT_TRUE(spinUntil([&] { return window.find(QStringLiteral("confirmCancel")); }));
+    EXPECT_EQ(window.find(QStringLiteral("dialog_ImmAboutDialog")), below.data());
+    EXPECT_TRUE(below);
+
+    QTest::mouseClick(window.window(), Qt::LeftButton, {},
+                      window.find(QStringLiteral("confirmCancel"))
+                          ->mapToScene(QPointF(10, 10))
+                          .toPoint());
+    ASSERT_TRUE(spinUntil([&] { return !window.find(QStringLiteral("confirmCancel")); }));
+    EXPECT_TRUE(below);
+    EXPECT_EQ(window.find(QStringLiteral("dialog_ImmAboutDialog")), below.data());
+    EXPECT_TRUE(window.window()->isVisible());
+
+    // It has the keys again: Escape closes it.
+    QTest::keyClick(window.window(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !window.find(QStringLiteral("dialog_ImmAboutDialog")); }));
 }
 
 } // namespace
