@@ -8,11 +8,12 @@ namespace imm {
 
 namespace {
 
-// Backend names drift between "电视剧" and "电视", "纪录片" and "纪录", with stray blanks; the
-// rail's texts and the catalogue's names have to meet anyway.
+// Backend names drift between "电视剧" and "电视", "纪录片" and "纪录", with stray blanks (the
+// ideographic space among them); the rail's texts and the catalogue's names have to meet anyway.
 QString normalisedName(const QString &text)
 {
-    static const QRegularExpression kWhitespace(QStringLiteral("\\s+"));
+    static const QRegularExpression kWhitespace(QStringLiteral("\\s+"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     QString s = text;
     s.remove(kWhitespace);
     s.replace(QStringLiteral("电视剧"), QStringLiteral("电视"));

@@ -21,6 +21,9 @@ TEST(HeroTexts, PlainText)
         {"1 < 2 and 3 > 2", "1 2"}, // the shortest run from "<" to the next ">" goes
         {"open < only", "open < only"},
         {"<p>&nbsp;</p>  <br>", ""},
+        // Chinese text indents with ideographic spaces; decoded markup leaves no-break spaces.
+        {"<p>\u3000\u3000第一段</p><p>\u3000\u3000第二段</p>", "第一段 第二段"},
+        {"a\u00a0\u00a0b\u2003c", "a b c"},
     };
     for (const auto &[input, expected] : cases) {
         SCOPED_TRACE(input);

@@ -56,6 +56,7 @@ TEST(RailChannels, FindCategoryMatchesNormalisedNames)
     const Case cases[] = {
         {"电影", 1},      // white space inside the category name is ignored
         {" 电 影 ", 1},   // and in the looked-up name
+        {"电\u3000影", 1},  // ideographic spaces are white space too
         {"电视剧", 2},    // 电视剧 counts as 电视
         {"纪录片", 3},    // 纪录片 counts as 纪录, and "name" wins over "type_name"
         {"动漫", 4},      // the category name contains the entry
