@@ -28,6 +28,39 @@ ListView {
     model: vods
     visible: vods.length > 0
 
+    // The lit poster stays in view when the rotation or a pick moves past the visible ones.
+    function reveal(animated) {
+        if (moving || currentHero < 0 || currentHero >= count)
+            return
+        const left = originX + currentHero * (posterWidth + spacing)
+        const right = left + posterWidth
+        let target = contentX
+        if (left < contentX)
+            target = left
+        else if (right > contentX + width)
+            target = right - width
+        target = Math.max(originX, Math.min(target, originX + Math.max(0, contentWidth - width)))
+        if (target === contentX)
+            return
+        revealAnimation.stop()
+        if (animated) {
+            revealAnimation.to = target
+            revealAnimation.start()
+        } else {
+            contentX = target
+        }
+    }
+    NumberAnimation {
+        id: revealAnimation
+        target: strip
+        property: "contentX"
+        duration: 260
+        easing.type: Easing.OutCubic
+    }
+    onCurrentHeroChanged: reveal(true)
+    onWidthChanged: reveal(false)
+    onCountChanged: reveal(false)
+
     delegate: Item {
         id: item
         required property int index

@@ -145,6 +145,31 @@ TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
     window->screenshot(QStringLiteral("home-online-1440x900"));
 }
 
+TEST_F(ShellBackend, PosterStripKeepsTheLitPosterInView)
+{
+    // At the smallest window the strip holds fewer posters than there are hero titles.
+    auto window = open(QSize(1080, 680));
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    QQuickItem *strip = window->find(QStringLiteral("posterShelf"));
+    ASSERT_TRUE(strip);
+    const int count = int(shell->heroVods().size());
+    ASSERT_GT(strip->property("contentWidth").toReal(), strip->width());
+
+    const auto inView = [&](int index) {
+        QQuickItem *poster = window->find(QStringLiteral("poster_") + QString::number(index));
+        if (!poster)
+            return false;
+        const qreal x = poster->mapToItem(strip, QPointF(0, 0)).x();
+        return x >= -0.5 && x + poster->width() <= strip->width() + 0.5;
+    };
+    for (int index : {count - 1, 0, count - 2}) {
+        SCOPED_TRACE(index);
+        shell->selectHero(index);
+        EXPECT_TRUE(spinUntil([&] { return inView(index); }, 3s));
+    }
+}
+
 TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
 {
     auto window = open();
