@@ -5,11 +5,16 @@ import Yarlo
 // it while the stage's media runs. A background that is fading out shows its still only.
 Item {
     id: box
+    objectName: "heroBackground"
     property var vod: null
     property bool live: false
     property var media: null
+    // The still has loaded (or failed for good): the box can be faded in without a dark gap.
+    readonly property bool pictureReady: still.status === Image.Ready || still.failed
 
-    readonly property bool mediaOn: live && media !== null && media.showMedia
+    // The stage's media belongs to its current title; a box of another title shows its still.
+    readonly property bool mediaOn: live && media !== null && media.showMedia && vod !== null
+                                    && media.hasVod && media.vod.id === vod.id
     readonly property bool videoOn: mediaOn && media.player !== null
     readonly property bool gifOn: mediaOn && !videoOn && vod !== null && vod.heroGifUrl !== ""
 

@@ -48,18 +48,37 @@ Item {
     }
 
     // --- background with the 450 ms cross-fade between titles ---
-    // Two boxes take turns: the new title's box fades in over the old one.
+    // Two boxes take turns: the new title's box fades in over the old one once its picture is
+    // there, so the fade goes from one picture to the other and not through the placeholder.
     property int frontSlot: 0
+    // The slot waiting for its picture before it fades in; -1 for none.
+    property int incomingSlot: -1
     function crossFade() {
-        if (frontSlot === 0) {
-            slotB.vod = shownVod
-            frontSlot = 1
+        const back = frontSlot === 0 ? 1 : 0
+        const box = back === 1 ? slotB : slotA
+        box.vod = shownVod
+        incomingSlot = back
+        if (box.pictureReady)
+            startFade()
+        else
+            pictureWait.restart()
+    }
+    function startFade() {
+        if (incomingSlot < 0)
+            return
+        pictureWait.stop()
+        frontSlot = incomingSlot
+        incomingSlot = -1
+        if (frontSlot === 1)
             fadeB.restart()
-        } else {
-            slotA.vod = shownVod
-            frontSlot = 0
+        else
             fadeA.restart()
-        }
+    }
+    // A picture that takes long to come gets faded in over its placeholder after all.
+    Timer {
+        id: pictureWait
+        interval: 1200
+        onTriggered: stage.startFade()
     }
     onVodIdChanged: crossFade()
     Component.onCompleted: slotA.vod = shownVod
@@ -94,6 +113,7 @@ Item {
             live: stage.frontSlot === 0
             z: live ? 1 : 0
             visible: live || fadeB.running
+            onPictureReadyChanged: if (pictureReady && stage.incomingSlot === 0) stage.startFade()
         }
         ImmHeroBackground {
             id: slotB
@@ -103,6 +123,7 @@ Item {
             z: live ? 1 : 0
             visible: live || fadeA.running
             opacity: 0
+            onPictureReadyChanged: if (pictureReady && stage.incomingSlot === 1) stage.startFade()
         }
 
         // Darkening from the left, where the text stands.

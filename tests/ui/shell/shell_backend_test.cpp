@@ -145,6 +145,44 @@ TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
     window->screenshot(QStringLiteral("home-online-1440x900"));
 }
 
+TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    const QList<Vod> heroes = shell->heroVods();
+    ASSERT_GT(heroes.size(), 2);
+    // The last title has not been up yet, so its picture is still to be fetched; it comes late.
+    const Vod next = heroes.last();
+    ASSERT_NE(shell->shownHeroIndex(), heroes.size() - 1);
+    server.injectLatency(QUrl(next.slide()).path(), 700, 1);
+
+    const auto liveBackground = [&]() -> QQuickItem * {
+        for (QQuickItem *box : window->findAll(QStringLiteral("heroBackground"))) {
+            if (box->property("live").toBool())
+                return box;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *live = liveBackground();
+        return live && live->property("pictureReady").toBool();
+    }));
+    shell->selectHero(int(heroes.size() - 1));
+    // Until the new picture is there, the old one stays in front: never the empty placeholder.
+    int samples = 0;
+    const bool arrived = spinUntil(
+        [&] {
+            QQuickItem *live = liveBackground();
+            EXPECT_TRUE(live && live->property("pictureReady").toBool()) << "sample " << samples;
+            ++samples;
+            return live && live->property("vod").value<Vod>().id() == next.id();
+        },
+        5s);
+    EXPECT_TRUE(arrived);
+    EXPECT_GT(samples, 5);
+}
+
 TEST_F(ShellBackend, PosterStripKeepsTheLitPosterInView)
 {
     // At the smallest window the strip holds fewer posters than there are hero titles.
