@@ -138,7 +138,10 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: rail.shell.startSelectChannel(entry.index)
             }
+            // Beside the rail, where it hides no other entry.
             ImmToolTip {
+                x: entry.width + 4
+                y: (entry.height - height) / 2
                 visible: entry.hovered
                 text: entry.modelData
             }

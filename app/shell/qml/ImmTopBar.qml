@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // The top bar over the page area: drag space, the search field, the toolbar and the three
@@ -28,14 +29,34 @@ Item {
 
     readonly property bool loggedIn: pcState ? pcState.token !== "" : false
 
+    // The shade runs a little past the bar and thins out downwards, so that over the hero it
+    // has no hard lower edge.
     Rectangle {
-        anchors.fill: parent
+        id: shade
+        width: parent.width
+        height: parent.height + 22
+        visible: false
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.78) }
             GradientStop { position: 0.55; color: Qt.rgba(0.027, 0.027, 0.031, 0.35) }
             GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
         }
+    }
+    Rectangle {
+        id: shadeFade
+        anchors.fill: shade
+        visible: false
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#FFFFFFFF" }
+            GradientStop { position: 0.62; color: "#FFFFFFFF" }
+            GradientStop { position: 1.0; color: "#00FFFFFF" }
+        }
+    }
+    OpacityMask {
+        anchors.fill: shade
+        source: shade
+        maskSource: shadeFade
     }
 
     readonly property real spacing: 6
