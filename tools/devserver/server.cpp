@@ -54,6 +54,24 @@ void answerJson(httplib::Response &res, int status, const Json &value)
     res.set_content(json::dump(value), kJsonType);
 }
 
+// Sent as it is, never compressed: cpp-httplib compresses every text answer with Brotli at its
+// slowest setting when the client offers it (the client's toolkit always does), which costs
+// over 100 ms on a home page answer, and a sealed answer is Base64 of cipher text that shrinks
+// by no more than the Base64 overhead anyway. Answers written through a provider of known length
+// are the ones the library leaves alone.
+void answerUncompressed(httplib::Response &res, std::string body, const char *type)
+{
+    if (body.empty()) {
+        res.set_content(std::string(), type);
+        return;
+    }
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(shared->size(), type,
+        [shared](size_t offset, size_t length, httplib::DataSink &sink) {
+            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+        });
+}
+
 void answerHtml(httplib::Response &res, const std::string &body)
 {
     res.set_content("<!doctype html><html lang=\"zh-CN\"><meta charset=\"utf-8\"><body>" + body
@@ -125,6 +143,9 @@ Server::Server(ServerOptions options, const Catalogue &catalogue, Store &store)
     m_http.set_payload_max_length(kMaxBody);
     m_http.set_keep_alive_timeout(5);
     m_http.set_keep_alive_max_count(1000);
+    // The library writes an answer's head and its body separately; with Nagle's algorithm the
+    // body then waits for the client's delayed acknowledgement of the head, 40 ms per request.
+    m_http.set_tcp_nodelay(true);
     installRoutes();
 }
 
@@ -226,7 +247,8 @@ void Server::installRoutes()
     m_http.Get("/backend.txt", [this](const httplib::Request &req, httplib::Response &res) {
         if (plainFault(req, res))
             return;
-        res.set_content("# Kestrova 开发用参考后端\n# 客户端读取第一行可用的地址作为后端地址\n\n"
+        answerUncompressed(res,
+            "# Kestrova 开发用参考后端\n# 客户端读取第一行可用的地址作为后端地址\n\n"
                 + baseFor(req) + "\n",
             "text/plain; charset=utf-8");
         res.set_header("Cache-Control", "no-cache");
@@ -323,7 +345,7 @@ void Server::handleApi(const httplib::Request &req, httplib::Response &res)
     } catch (const std::exception &) {
         envelope = errorEnvelope(500, "服务器内部错误，请稍后再试");
     }
-    res.set_content(sealAnswer(envelope, m_options.plainAnswers),
+    answerUncompressed(res, sealAnswer(envelope, m_options.plainAnswers),
         m_options.plainAnswers ? kJsonType : kEncryptedType);
 }
 
