@@ -1,11 +1,12 @@
 #include "player/media_player.h"
 
+#include "player/mpv_library.h"
 #include "player/mpv_player.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
 
-#include <mpv/client.h>
+#include <qcoro/qcorofuture.h>
 
 #include <clocale>
 
@@ -127,30 +128,23 @@ PlayerFactory &installedFactory()
 void initEngine()
 {
     // The engine parses numbers with the C library and refuses to start under a locale whose
-    // decimal separator is not a dot; the toolkit sets the user's locale when it starts.
+    // decimal separator is not a dot; the toolkit sets the user's locale when it starts. The
+    // library itself is loaded by the first player (or prepareEngine).
     std::setlocale(LC_NUMERIC, "C");
     static const bool once = [] {
         qRegisterMetaType<std::chrono::milliseconds>("std::chrono::milliseconds");
-        // The decoders' messages go to the first engine instance of the process, and to the
-        // terminal once that instance is gone. A quiet instance that lives as long as the
-        // process keeps them where nothing is printed, however players come and go.
-        if (mpv_handle *anchor = mpv_create()) {
-            mpv_set_option_string(anchor, "config", "no");
-            mpv_set_option_string(anchor, "terminal", "no");
-            mpv_set_option_string(anchor, "idle", "yes");
-            mpv_set_option_string(anchor, "load-scripts", "no");
-            mpv_set_option_string(anchor, "ytdl", "no");
-            mpv_set_option_string(anchor, "load-stats-overlay", "no");
-            mpv_set_option_string(anchor, "load-osd-console", "no");
-            mpv_set_option_string(anchor, "load-auto-profiles", "no");
-            mpv_set_option_string(anchor, "vo", "null");
-            mpv_set_option_string(anchor, "ao", "null");
-            if (mpv_initialize(anchor) < 0)
-                mpv_terminate_destroy(anchor);
-        }
         return true;
     }();
     (void)once;
+}
+
+QCoro::Task<> prepareEngine()
+{
+    if (installedFactory())
+        co_return;
+    QFuture<void> load = loadEngineLibrary();
+    if (!load.isFinished())
+        co_await load;
 }
 
 MediaPlayer *createPlayer(PlayerRole role, QObject *parent)

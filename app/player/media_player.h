@@ -138,6 +138,12 @@ enum class PlayerRole { Main, Preview };
 // Makes the process ready for media players; the first step of start-up. Safe to call again.
 void initEngine();
 
+// Makes createPlayer ready to return without waiting: the real engine's library is loaded on a
+// thread of its own the first time (about a tenth of a second), an installed factory needs
+// nothing. Completes on the calling thread; never fails (an engine that cannot be loaded gives
+// players whose open fails).
+QCoro::Task<> prepareEngine();
+
 // Creates a player of the real engine, or whatever a test installed with setPlayerFactory.
 // The caller owns it (parent or delete); dispose it when the screen goes.
 MediaPlayer *createPlayer(PlayerRole role = PlayerRole::Main, QObject *parent = nullptr);

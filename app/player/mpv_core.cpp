@@ -1,8 +1,8 @@
 #include "player/mpv_core.h"
 
-#include <QCoreApplication>
+#include "player/mpv_library.h"
 
-#include <mpv/client.h>
+#include <QCoreApplication>
 
 #include <condition_variable>
 #include <mutex>
@@ -43,7 +43,7 @@ MpvCore::~MpvCore()
     }
     mpv_handle *handle = m_handle;
     std::thread([handle] {
-        mpv_terminate_destroy(handle);
+        media::mpv().terminate_destroy(handle);
         Reaper &r = reaper();
         std::lock_guard lock(r.mutex);
         if (--r.running == 0)

@@ -3,9 +3,8 @@
 #include "backend/errors.h"
 #include "player/media_address.h"
 #include "player/mpv_core.h"
+#include "player/mpv_library.h"
 #include "player/video_surface.h"
-
-#include <mpv/client.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +105,7 @@ QByteArray readText(const mpv_event_property *p)
 void setOption(mpv_handle *handle, const char *name, const char *value)
 {
     // An option this version does not know is not worth refusing to play over.
-    mpv_set_option_string(handle, name, value);
+    media::mpv().set_option_string(handle, name, value);
 }
 
 } // namespace
@@ -120,7 +119,10 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, &MpvPlayer::onClockTick);
 
-    mpv_handle *handle = mpv_create();
+    // An engine that cannot be loaded leaves the player without one: every open fails.
+    if (!media::mpvLibrary())
+        return;
+    mpv_handle *handle = media::mpv().create();
     if (!handle)
         return;
     // No configuration files, scripts or URL helpers of the machine take part: the engine runs
@@ -161,16 +163,16 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         // A small moving background needs no decoder thread per core; each one holds frames.
         setOption(handle, "vd-lavc-threads", "2");
     }
-    if (mpv_initialize(handle) < 0) {
-        mpv_terminate_destroy(handle);
+    if (media::mpv().initialize(handle) < 0) {
+        media::mpv().terminate_destroy(handle);
         return;
     }
     m_handle = handle;
     m_core = std::make_shared<media::MpvCore>(handle);
     m_voOption = kAllOutputs;
     for (const Observed &p : kObserved)
-        mpv_observe_property(handle, p.id, p.name, p.format);
-    mpv_set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
+        media::mpv().observe_property(handle, p.id, p.name, p.format);
+    media::mpv().set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer()
@@ -198,7 +200,7 @@ void MpvPlayer::drainEvents()
     m_draining = true;
     QPointer<MpvPlayer> guard(this);
     while (guard && m_handle) {
-        mpv_event *event = mpv_wait_event(m_handle, 0);
+        mpv_event *event = media::mpv().wait_event(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -303,7 +305,7 @@ void MpvPlayer::handleReply(Request kind, std::uint32_t serial, int error, const
         m_sets.erase(it);
         if (error < 0) {
             set.waiter.fail(QStringLiteral("播放器没有响应该操作（%1）。")
-                                .arg(QString::fromUtf8(mpv_error_string(error))));
+                                .arg(QString::fromUtf8(media::mpv().error_string(error))));
             return;
         }
         if (kind == Request::SetPause) {
@@ -484,7 +486,7 @@ void MpvPlayer::askLandingPosition()
     if (serial == 0)
         return;
     // Asked after the restart, the answer comes after every change the engine reported before it.
-    mpv_get_property_async(
+    media::mpv().get_property_async(
         m_handle, tag(Request::LandingPosition, serial), "time-pos", MPV_FORMAT_DOUBLE);
 }
 
@@ -549,9 +551,9 @@ media::EngineWaiter MpvPlayer::setProperty(Request kind, const char *name, doubl
     m_sets.push_back(set);
     if (kind == Request::SetPause) {
         int flag = value != 0 ? 1 : 0;
-        mpv_set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_FLAG, &flag);
+        media::mpv().set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_FLAG, &flag);
     } else {
-        mpv_set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_DOUBLE, &value);
+        media::mpv().set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_DOUBLE, &value);
     }
     return set.waiter;
 }
@@ -559,12 +561,12 @@ media::EngineWaiter MpvPlayer::setProperty(Request kind, const char *name, doubl
 void MpvPlayer::setFlag(const char *name, bool value)
 {
     int flag = value ? 1 : 0;
-    mpv_set_property_async(m_handle, tag(Request::Other, 0), name, MPV_FORMAT_FLAG, &flag);
+    media::mpv().set_property_async(m_handle, tag(Request::Other, 0), name, MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvPlayer::setText(const char *name, const char *value)
 {
-    mpv_set_property_async(m_handle, tag(Request::Other, 0), name, MPV_FORMAT_STRING, &value);
+    media::mpv().set_property_async(m_handle, tag(Request::Other, 0), name, MPV_FORMAT_STRING, &value);
 }
 
 void MpvPlayer::command(Request kind, std::uint32_t serial, std::vector<QByteArray> arguments)
@@ -574,7 +576,7 @@ void MpvPlayer::command(Request kind, std::uint32_t serial, std::vector<QByteArr
     for (const QByteArray &argument : arguments)
         argv.push_back(argument.constData());
     argv.push_back(nullptr);
-    mpv_command_async(m_handle, tag(kind, serial), argv.data());
+    media::mpv().command_async(m_handle, tag(kind, serial), argv.data());
 }
 
 QCoro::Task<> MpvPlayer::open(QString url, bool play)
@@ -666,9 +668,9 @@ void MpvPlayer::dispose()
     if (m_handle) {
         // From here on no wakeup reaches this object; then the engine stops reading and decoding
         // while a surface may still hold its render context.
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        media::mpv().set_wakeup_callback(m_handle, nullptr, nullptr);
         const char *stop[] = { "stop", nullptr };
-        mpv_command_async(m_handle, 0, stop);
+        media::mpv().command_async(m_handle, 0, stop);
     }
     m_clockTimer.stop();
     if (m_open) {
@@ -724,7 +726,7 @@ void MpvPlayer::releaseRenderContext(VideoSurface *surface)
     // Waits for the engine: the picture must have left the render context before the renderer
     // frees it, or the engine drops the video of the playing media altogether.
     m_voOption = "null";
-    mpv_set_property_string(m_handle, "vo", "null");
+    media::mpv().set_property_string(m_handle, "vo", "null");
     restartPicture();
 }
 

@@ -2,6 +2,7 @@
 
 #include "player/display_awake.h"
 #include "player/mpv_core.h"
+#include "player/mpv_library.h"
 #include "player/mpv_player.h"
 
 #include <QOpenGLContext>
@@ -9,8 +10,6 @@
 #include <QOpenGLFunctions>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
-
-#include <mpv/render_gl.h>
 
 #include <mutex>
 
@@ -86,12 +85,12 @@ public:
             { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        if (mpv_render_context_create(&m_context, core->handle(), params) < 0) {
+        if (media::mpv().render_context_create(&m_context, core->handle(), params) < 0) {
             m_context = nullptr;
             return;
         }
         m_core = std::move(core);
-        mpv_render_context_set_update_callback(m_context, onEngineUpdate, m_relay.get());
+        media::mpv().render_context_set_update_callback(m_context, onEngineUpdate, m_relay.get());
         player->noteRenderContext(surface);
     }
 
@@ -103,7 +102,7 @@ public:
             gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
-        const std::uint64_t flags = mpv_render_context_update(m_context);
+        const std::uint64_t flags = media::mpv().render_context_update(m_context);
         QOpenGLFramebufferObject *fbo = framebufferObject();
         mpv_opengl_fbo target { static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0 };
         int flipY = 0;
@@ -115,7 +114,7 @@ public:
             { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        mpv_render_context_render(m_context, params);
+        media::mpv().render_context_render(m_context, params);
         QQuickOpenGLUtils::resetOpenGLState();
         if ((flags & MPV_RENDER_UPDATE_FRAME) && m_relay)
             m_relay->frameDrawn();
@@ -133,8 +132,8 @@ private:
                 m_context = nullptr;
                 return;
             }
-            mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-            mpv_render_context_free(m_context);
+            media::mpv().render_context_set_update_callback(m_context, nullptr, nullptr);
+            media::mpv().render_context_free(m_context);
             m_context = nullptr;
         }
         // Last reference gone: the engine instance is destroyed (off this thread).

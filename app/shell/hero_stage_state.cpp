@@ -118,6 +118,11 @@ void ImmHeroStageState::configureMedia()
 QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
 {
     QPointer guard(this);
+    // The first preview of the process waits here for the engine's library, off the UI thread.
+    co_await media::prepareEngine();
+    // Meanwhile another title may have taken over, or another open of this one started.
+    if (!guard || m_mediaKey != key || m_player)
+        co_return;
     QPointer<MediaPlayer> player = media::createPlayer(media::PlayerRole::Preview, this);
     m_player = player;
     m_completedSubscription =

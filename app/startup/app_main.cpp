@@ -132,6 +132,9 @@ QCoro::Task<> main(QStringList arguments)
     co_await loadRuntimePackageConfig();
     co_await resolveBackendUrl();
     const std::optional<PlayerArgs> playerArgs = PlayerArgs::tryParse(arguments);
+    // The player window plays at once: its engine loads while the window is being made.
+    if (playerArgs)
+        media::prepareEngine();
 
     QQuickWindow *window = createWindow();
     if (!window) {
