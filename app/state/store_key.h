@@ -18,7 +18,8 @@ inline constexpr int kKeySize = 32;
 enum class SecretState {
     Found, // the service answered with our key
     Missing, // the service answered but holds no key for this store yet
-    Unavailable, // no service, a locked keyring we may not unlock, an error or no answer in time
+    Unavailable, // no session bus, no service, a locked keyring we may not unlock, an error or
+                 // no answer in time
 };
 
 struct SecretLookup {

@@ -6,12 +6,15 @@
 #include <gmock/gmock.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -46,19 +49,21 @@ protected:
         return env;
     }
 
-    std::unique_ptr<QProcess> startPeer(const QStringList &args) const
+    std::unique_ptr<QProcess> startPeer(
+        const QStringList &args, const std::optional<QProcessEnvironment> &env = {}) const
     {
         auto peer = std::make_unique<QProcess>();
-        peer->setProcessEnvironment(peerEnvironment());
+        peer->setProcessEnvironment(env.value_or(peerEnvironment()));
         peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer->start(QStringLiteral(STORE_PEER), args);
         return peer;
     }
 
     // Runs a peer to the end and returns its output lines.
-    QStringList runPeer(const QStringList &args) const
+    QStringList runPeer(
+        const QStringList &args, const std::optional<QProcessEnvironment> &env = {}) const
     {
-        auto peer = startPeer(args);
+        auto peer = startPeer(args, env);
         EXPECT_TRUE(peer->waitForFinished(60000)) << args.join(u' ').toStdString();
         EXPECT_EQ(peer->exitCode(), 0) << args.join(u' ').toStdString();
         return QString::fromUtf8(peer->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -282,6 +287,39 @@ TEST_F(StoreTest, SealedValueWithoutItsKeyReadsAsMissing)
     store = open();
     EXPECT_EQ(store->text(QLatin1String(prefs::kUserInfo)), std::nullopt);
     EXPECT_THROW(store->setText(QLatin1String(prefs::kUserInfo), kUserJson), StoreError);
+}
+
+// No bus address and no bus socket in the runtime directory: the key file serves at once, and
+// no session bus is launched for the display just to ask it (GLib would run dbus-launch).
+TEST_F(StoreTest, WithoutSessionBusNoBusIsLaunched)
+{
+    const QString bin = m_dir.path() + QStringLiteral("/bin");
+    const QString runtime = m_dir.path() + QStringLiteral("/runtime");
+    const QString marker = m_dir.path() + QStringLiteral("/launched");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(runtime));
+    QFile launcher(bin + QStringLiteral("/dbus-launch"));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write("#!/bin/sh\ntouch \"" + QFile::encodeName(marker) + "\"\nexit 1\n");
+    launcher.close();
+    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // Launching a bus is only tried for a display.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    env.insert(QStringLiteral("PATH"), bin + u':' + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
+
+    EXPECT_EQ(runPeer({ QStringLiteral("protection") }, env),
+        QStringList { QStringLiteral("key-file") });
+    EXPECT_EQ(runPeer({ QStringLiteral("set"), QLatin1String(prefs::kUserInfo), kUserJson }, env),
+        QStringList { QStringLiteral("ok") });
+    EXPECT_EQ(runPeer({ QStringLiteral("get"), QLatin1String(prefs::kUserInfo) }, env),
+        QStringList { QStringLiteral("value:") + kUserJson });
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_THAT(filesContaining(kToken.toUtf8()), testing::IsEmpty());
 }
 
 // The desktop path: a keyring daemon of our own in a private session bus.
