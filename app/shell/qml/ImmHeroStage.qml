@@ -32,7 +32,9 @@ Item {
     readonly property bool narrow: ImmRules.narrow(width)
     readonly property rect block: ImmRules.heroTextBlock(width, height)
     readonly property var shownVod: hasVod ? vod : null
-    readonly property var vodId: shownVod ? shownVod.id : -1
+    // Typed, so that it only signals a real change of title (a "var" signals every
+    // re-evaluation, and each of those would start a fade).
+    readonly property real vodId: shownVod ? shownVod.id : -1
 
     ImmHeroStageState {
         id: media

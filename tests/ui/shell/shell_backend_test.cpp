@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -181,6 +182,44 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
         5s);
     EXPECT_TRUE(arrived);
     EXPECT_GT(samples, 5);
+}
+
+TEST_F(ShellBackend, NotificationsThatKeepTheTitleLeaveTheHeroAlone)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    const auto liveBackground = [&]() -> QQuickItem * {
+        for (QQuickItem *box : window->findAll(QStringLiteral("heroBackground"))) {
+            if (box->property("live").toBool())
+                return box;
+        }
+        return nullptr;
+    };
+    const qint64 id = shell->currentHero()->id();
+    // The first title's picture has faded in.
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *box = liveBackground();
+        return box && box->property("vod").value<Vod>().id() == id
+            && box->property("pictureReady").toBool();
+    }));
+    spinFor(600ms);
+    QPointer<QQuickItem> live = liveBackground();
+    QQuickItem *text = window->find(QStringLiteral("heroText"));
+    ASSERT_TRUE(spinUntil([&] { return text->opacity() == 1.0; }));
+
+    // State that changes while the same title stays up (a message, the history coming back
+    // from another process, the favourites) must not start a new fade or swap the picture
+    // (which would restart the preview video each time).
+    for (int i = 0; i < 4; ++i) {
+        shell->showMessage(QStringLiteral("消息 %1").arg(i));
+        runTask(pc->reloadHistory());
+        spinFor(30ms);
+        if (shell->currentHero()->id() != id)
+            GTEST_SKIP() << "the rotation moved on meanwhile";
+        EXPECT_EQ(liveBackground(), live.data()) << i;
+        EXPECT_EQ(text->opacity(), 1.0) << i;
+    }
 }
 
 TEST_F(ShellBackend, PosterStripKeepsTheLitPosterInView)
