@@ -84,9 +84,12 @@ Item {
                     spacing: 18
                     clip: true
                     boundsBehavior: Flickable.DragAndOvershootBounds
-                    model: page.history.slice(0, 10)
+                    model: Math.min(10, page.history.length)
                     delegate: Item {
-                        required property var modelData
+                        required property int index
+                        // Read through the list each time: a record whose position changed is
+                        // the same title, and a list of the same titles counts as unchanged.
+                        readonly property var record: page.history[index]
                         width: 280
                         height: continueRow.height
                         ImmContinueCard {
@@ -94,8 +97,8 @@ Item {
                             y: 6
                             width: parent.width
                             height: parent.height - 6
-                            record: parent.modelData
-                            onPlay: page.shell.startPlay(parent.modelData)
+                            record: parent.record
+                            onPlay: page.shell.startPlay(parent.record)
                         }
                     }
                 }
@@ -113,14 +116,15 @@ Item {
             }
 
             Repeater {
-                model: page.shelves
+                model: page.shelves.length
                 delegate: Loader {
-                    required property var modelData
+                    id: shelfLoader
+                    required property int index
                     x: page.leftInset
                     width: page.sectionWidth
                     asynchronous: true
                     sourceComponent: ImmHomeShelf {
-                        row: modelData
+                        row: page.shelves[shelfLoader.index] || ({})
                         home: page
                     }
                 }
@@ -145,15 +149,16 @@ Item {
                 columnSpacing: 18
                 rowSpacing: 26
                 Repeater {
-                    model: page.recommended
+                    // By position, so that a refreshed title (new remarks, same id) shows.
+                    model: page.recommended.length
                     delegate: ImmLibraryCard {
-                        required property var modelData
+                        required property int index
                         width: grid.cellWidth
                         height: grid.cellWidth / 0.68
-                        vod: modelData
-                        loved: page.isLoved(modelData)
-                        onPlay: page.shell.startPlay(modelData)
-                        onToggleLove: page.shell.startToggleLove(modelData)
+                        vod: page.recommended[index]
+                        loved: page.isLoved(vod)
+                        onPlay: page.shell.startPlay(vod)
+                        onToggleLove: page.shell.startToggleLove(vod)
                     }
                 }
             }

@@ -35,19 +35,22 @@ Column {
         orientation: ListView.Horizontal
         spacing: 18
         boundsBehavior: Flickable.DragAndOvershootBounds
-        model: shelf.vods
+        // By position: the same titles keep their cards (and the row its scroll position),
+        // refreshed details still show.
+        model: shelf.vods.length
         delegate: Item {
-            required property var modelData
+            required property int index
+            readonly property var vod: shelf.vods[index]
             width: 168
             height: list.height
             ImmLibraryCard {
                 y: 6
                 width: parent.width
                 height: parent.height - 6
-                vod: parent.modelData
-                loved: shelf.home.isLoved(parent.modelData)
-                onPlay: shelf.home.shell.startPlay(parent.modelData)
-                onToggleLove: shelf.home.shell.startToggleLove(parent.modelData)
+                vod: parent.vod
+                loved: shelf.home.isLoved(parent.vod)
+                onPlay: shelf.home.shell.startPlay(parent.vod)
+                onToggleLove: shelf.home.shell.startToggleLove(parent.vod)
             }
         }
     }

@@ -25,7 +25,8 @@ ListView {
     interactive: contentWidth > width
     boundsBehavior: Flickable.DragAndOvershootBounds
     clip: true
-    model: vods
+    // By position: refreshed details of the same titles still show.
+    model: vods.length
     visible: vods.length > 0
 
     // The lit poster stays in view when the rotation or a pick moves past the visible ones.
@@ -64,7 +65,7 @@ ListView {
     delegate: Item {
         id: item
         required property int index
-        required property var modelData
+        readonly property var modelData: strip.vods[index]
         objectName: "poster_" + index
         readonly property bool current: index === strip.currentHero
         readonly property bool hovered: mouse.containsMouse

@@ -264,21 +264,27 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
     record["url_index"] = 2;
     record["episode_name"] = "null";
     record["from_index"] = 0;
-    QProcess writer;
-    writer.start(QStringLiteral(YARLO_BUILD_DIR "/tests/shell_history_writer"),
-                 {install.dataDir(), json::dumpText(Json::array({record}))});
-    ASSERT_TRUE(writer.waitForFinished(10000));
-    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-    spinFor(200ms);
-    EXPECT_FALSE(section->isVisible());
-
+    const auto writeHistory = [&](const Json &list) {
+        QProcess writer;
+        writer.start(QStringLiteral(YARLO_BUILD_DIR "/tests/shell_history_writer"),
+                     {install.dataDir(), json::dumpText(list)});
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    };
     // Focus goes elsewhere and comes back.
     QQuickWindow other;
     other.resize(200, 200);
-    other.show();
-    other.requestActivate();
-    spinUntil([&] { return !window->window()->isActive(); }, 5s);
-    window->window()->requestActivate();
+    const auto refocus = [&] {
+        other.show();
+        other.requestActivate();
+        spinUntil([&] { return !window->window()->isActive(); }, 5s);
+        window->window()->requestActivate();
+    };
+    writeHistory(Json::array({record}));
+    spinFor(200ms);
+    EXPECT_FALSE(section->isVisible());
+
+    refocus();
     ASSERT_TRUE(spinUntil([&] { return section->isVisible(); }, 30s))
         << "active: " << window->window()->isActive();
     QQuickItem *progress = window->find(QStringLiteral("continueProgress"));
@@ -289,6 +295,17 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
     scroll->setProperty("contentY", section->y() - 80);
     spinFor(800ms);
     window->screenshot(QStringLiteral("home-continue-row"));
+
+    // The player goes on with the same title: the card shows the new position.
+    record["progress_seconds"] = 600;
+    writeHistory(Json::array({record}));
+    refocus();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QQuickItem *shown = window->find(QStringLiteral("continueProgress"));
+            return shown && shown->property("text").toString() == u"已看到 10:00 / 45:00";
+        },
+        30s)) << json::dumpText(pc->historyVods().at(0).map().value("progress_seconds", Json())).toStdString();
 }
 
 TEST_F(ShellBackend, CloseButtonAsksBeforeClosing)
