@@ -11,8 +11,8 @@ QString plainText(const QString &text)
     static const QRegularExpression kTag(QStringLiteral("<[^>]*>"));
     // Unicode white space: the ideographic space of Chinese indents and the no-break space
     // count as much as a blank.
-    static const QRegularExpression kWhitespace(QStringLiteral("\\s+"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression kWhitespace(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString s = text;
     s.remove(kTag);
     s.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));

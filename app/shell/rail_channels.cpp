@@ -12,8 +12,8 @@ namespace {
 // ideographic space among them); the rail's texts and the catalogue's names have to meet anyway.
 QString normalisedName(const QString &text)
 {
-    static const QRegularExpression kWhitespace(QStringLiteral("\\s+"),
-                                                QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression kWhitespace(
+        QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString s = text;
     s.remove(kWhitespace);
     s.replace(QStringLiteral("电视剧"), QStringLiteral("电视"));

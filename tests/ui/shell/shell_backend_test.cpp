@@ -305,7 +305,9 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
             QQuickItem *shown = window->find(QStringLiteral("continueProgress"));
             return shown && shown->property("text").toString() == u"已看到 10:00 / 45:00";
         },
-        30s)) << json::dumpText(pc->historyVods().at(0).map().value("progress_seconds", Json())).toStdString();
+        30s))
+        << json::dumpText(pc->historyVods().at(0).map().value("progress_seconds", Json()))
+               .toStdString();
 }
 
 TEST_F(ShellBackend, CloseButtonAsksBeforeClosing)
