@@ -97,10 +97,11 @@ MediaJob heroVideoJob(const TitleArt &title)
     job.outputs = { { "hero/" + id + ".mp4", false } };
     job.text = title.name;
     job.cost = 10;
-    const int size = fitting(QString::fromStdString(title.name).size(), 800, 80);
+    // The name drifts in the upper right, clear of the hero's text block at the lower left.
+    const int size = fitting(QString::fromStdString(title.name).size(), 420, 56);
     job.commands.push_back(
         command({ "-f", "lavfi", "-i", "gradients=s=960x540:r=25:d=8:speed=0.03:n=4:seed=" + id,
-            "-vf", caption(kBoldFont, size, "x=(w-tw)/2+60*sin(2*PI*t/8):y=(h-th)/2"), "-an",
+            "-vf", caption(kBoldFont, size, "x=w-tw-80+30*sin(2*PI*t/8):y=h*0.15"), "-an",
             "-c:v", "libx264", "-preset", "ultrafast", "-crf", "28", "-pix_fmt", "yuv420p",
             "-threads", "1", "-movflags", "+faststart", "-f", "mp4", "{out0}" }));
     return job;
@@ -113,10 +114,10 @@ MediaJob heroGifJob(const TitleArt &title)
     job.outputs = { { "hero/" + id + ".gif", false } };
     job.text = title.name;
     job.cost = 4;
-    const int size = fitting(QString::fromStdString(title.name).size(), 420, 44);
+    const int size = fitting(QString::fromStdString(title.name).size(), 210, 28);
     job.commands.push_back(command({ "-f", "lavfi", "-i",
         "gradients=s=480x270:r=10:d=3:speed=0.06:n=3:seed=" + id, "-filter_complex",
-        "[0:v]" + caption(kBoldFont, size, "x=(w-tw)/2:y=(h-th)/2+10*sin(2*PI*t/3)")
+        "[0:v]" + caption(kBoldFont, size, "x=w-tw-40:y=h*0.15+5*sin(2*PI*t/3)")
             // Opaque frames and no reserved transparent entry: the gradient's alpha would
             // otherwise become see-through bands in the GIF.
             + ",format=rgb24,split[a][b];[a]palettegen=max_colors=64:reserve_transparent=0[p];"
