@@ -44,6 +44,13 @@ void ImmAccountDialogState::setRegisterMode(bool registerMode)
     emit changed();
 }
 
+void ImmAccountDialogState::toggleRegisterMode()
+{
+    m_registerMode = !m_registerMode;
+    m_errorText.clear();
+    emit changed();
+}
+
 void ImmAccountDialogState::close()
 {
     if (!m_open)
@@ -96,4 +103,32 @@ QCoro::Task<> ImmAccountDialogState::submit()
 QCoro::QmlTask ImmAccountDialogState::startSubmit()
 {
     return submit();
+}
+
+QCoro::Task<> ImmAccountDialogState::logout()
+{
+    if (!m_state)
+        co_return;
+    QPointer<ImmAccountDialogState> guard(this);
+    QString failure;
+    try {
+        co_await m_state->logout();
+    } catch (const std::exception &e) {
+        failure = cleanError(e);
+    } catch (...) {
+        failure = QStringLiteral("请求失败");
+    }
+    if (!guard || !m_open)
+        co_return;
+    if (failure.isEmpty()) {
+        close();
+        co_return;
+    }
+    m_errorText = failure;
+    emit changed();
+}
+
+QCoro::QmlTask ImmAccountDialogState::startLogout()
+{
+    return logout();
 }

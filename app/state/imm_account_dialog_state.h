@@ -38,10 +38,18 @@ public:
     QString errorText() const { return m_errorText; }
     bool isOpen() const { return m_open; }
 
+    // Flips between logging in and registering; the error line goes, what is typed stays.
+    Q_INVOKABLE void toggleRegisterMode();
+
     // Logs in or registers with what is typed; closes the dialog on success, shows the
     // failure under the inputs otherwise. Never throws.
     QCoro::Task<> submit();
     Q_INVOKABLE QCoro::QmlTask startSubmit();
+
+    // Logs out, then closes the dialog if it is still open. Never throws: a store that cannot
+    // be written shows its error under the view instead.
+    QCoro::Task<> logout();
+    Q_INVOKABLE QCoro::QmlTask startLogout();
 
     // The dialog went away (closed by the user or after a success): a request still running
     // then changes nothing here.

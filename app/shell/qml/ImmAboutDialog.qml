@@ -1,14 +1,37 @@
 import QtQuick
 import Yarlo
 
-// Placeholder until the dialog's own content is built: the frame with its title.
+// The application's name (bold, at most two lines), its version and its slogan.
 ImmDialogFrame {
     id: dialog
     property var args: ({})
     signal finished(var result)
+
     frameWidth: 420
     title: args.appName || ""
+    titleLines: 2
     closeTooltip: "关闭"
     onCloseClicked: finished(undefined)
-    Item { width: 1; height: 40 }
+
+    Column {
+        width: parent.width
+        spacing: 14
+        Text {
+            objectName: "aboutVersion"
+            width: parent.width
+            text: dialog.args.appVersion || ""
+            color: PcTheme.onSurfaceFaint
+            font.pixelSize: 12
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "aboutSlogan"
+            width: parent.width
+            text: dialog.args.appSlogan || ""
+            color: PcTheme.onSurface
+            font.pixelSize: 15
+            lineHeight: 1.2
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        }
+    }
 }

@@ -1,14 +1,61 @@
 import QtQuick
 import Yarlo
 
-// Placeholder until the dialog's own content is built: the frame with its title.
+// The operator's notices, in order: each with its title in bold (when it has one) and its
+// selectable content, separated by thin dividers; the list scrolls when it is long.
 ImmDialogFrame {
     id: dialog
     property var args: ({})
-    property var pcState: null
     signal finished(var result)
-    frameWidth: 420
+
+    readonly property var entries: args.announcements || []
+
+    frameWidth: 480
     title: "公告"
+    titleIcon: "campaign"
+    closeTooltip: "关闭公告"
     onCloseClicked: finished(undefined)
-    Item { width: 1; height: 40 }
+
+    ImmDialogScroll {
+        objectName: "announcementList"
+        width: parent.width
+        maxHeight: 380
+        Repeater {
+            model: dialog.entries
+            delegate: Column {
+                id: entry
+                required property var modelData
+                required property int index
+                objectName: "announcementEntry"
+                width: parent.width
+                spacing: 0
+                Rectangle {
+                    objectName: "announcementDivider"
+                    visible: entry.index > 0
+                    width: parent.width
+                    height: 1
+                    color: Qt.rgba(1, 1, 1, 0.08)
+                }
+                Item { visible: entry.index > 0; width: 1; height: 16 }
+                Text {
+                    objectName: "announcementTitle"
+                    visible: entry.modelData.title !== ""
+                    width: parent.width
+                    bottomPadding: entry.modelData.content !== "" ? 8 : 0
+                    text: entry.modelData.title
+                    color: PcTheme.onSurface
+                    font.pixelSize: 16
+                    font.bold: true
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                }
+                ImmSelectableText {
+                    objectName: "announcementContent"
+                    visible: entry.modelData.content !== ""
+                    width: parent.width
+                    text: entry.modelData.content
+                }
+                Item { visible: entry.index < dialog.entries.length - 1; width: 1; height: 16 }
+            }
+        }
+    }
 }

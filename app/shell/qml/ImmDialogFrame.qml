@@ -10,6 +10,11 @@ Item {
     property real frameWidth: 420
     property string closeTooltip: ""
     property bool showClose: true
+    // An optional symbol before the title, and how many lines a long title may take before it
+    // is cut with an ellipsis.
+    property string titleIcon: ""
+    property color titleIconColor: PcTheme.accent
+    property int titleLines: 1
     default property alias content: body.data
     signal closeClicked()
 
@@ -27,7 +32,8 @@ Item {
     Rectangle {
         id: panel
         width: parent.width
-        height: header.height + divider.height + body.childrenRect.height + 44
+        // The body keeps the same margin below it as at its sides.
+        height: body.y + body.height + 22
         radius: 16
         color: "#17171B"
         border.color: Qt.rgba(1, 1, 1, 0.07)
@@ -40,16 +46,32 @@ Item {
             x: 22
             y: 12
             width: parent.width - 44
-            height: 44
-            Text {
+            height: Math.max(44, titleText.height + 16)
+            ImmIcon {
+                id: titleSymbol
+                objectName: "dialogTitleIcon"
+                visible: frame.titleIcon !== ""
                 anchors.left: parent.left
-                anchors.right: closeButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                name: frame.titleIcon
+                size: 22
+                color: frame.titleIconColor
+            }
+            Text {
+                id: titleText
+                objectName: "dialogTitle"
+                anchors.left: titleSymbol.visible ? titleSymbol.right : parent.left
+                anchors.leftMargin: titleSymbol.visible ? 10 : 0
+                anchors.right: closeButton.visible ? closeButton.left : parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: frame.title
                 color: PcTheme.onSurface
                 font.pixelSize: 18
                 font.bold: true
+                lineHeight: 1.15
+                wrapMode: frame.titleLines > 1 ? Text.WrapAtWordBoundaryOrAnywhere : Text.NoWrap
+                maximumLineCount: frame.titleLines
                 elide: Text.ElideRight
             }
             ImmWindowButton {

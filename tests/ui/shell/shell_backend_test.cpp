@@ -1,6 +1,6 @@
 // The shell in a window of this process over a PcState talking to the reference backend.
 
-#include "shell_window.h"
+#include "shell_fixture.h"
 
 #include "shell/continue_texts.h"
 #include "shell/hero_texts.h"
@@ -23,66 +23,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using shelltest::click;
+using shelltest::ShellBackend;
 using testsupport::runTask;
 using testsupport::spinFor;
 using testsupport::spinUntil;
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseMove(window, centre.toPoint());
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-class ShellBackend : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setBackendBaseUrl(server.baseUrl());
-        options.dataDir = install.dataDir();
-        options.useSecretService = false;
-        pc = std::make_unique<PcState>(PcApi(server.baseUrl()));
-        pc->setStoreOptions(options);
-        runTask(pc->restore());
-        runTask(pc->bootstrap());
-        ASSERT_TRUE(pc->ready()) << pc->statusMessage().toStdString();
-    }
-
-    void TearDown() override { setBackendBaseUrl(std::nullopt); }
-
-    std::unique_ptr<shelltest::ShellWindow> open(QSize size = QSize(1440, 900))
-    {
-        auto window = std::make_unique<shelltest::ShellWindow>(pc.get(), size);
-        EXPECT_TRUE(window->window()) << window->errors().toStdString();
-        EXPECT_TRUE(spinUntil([&] { return window->find(QStringLiteral("heroTitle")); }))
-            << shelltest::ShellWindow::loadErrors(QStringLiteral("qrc:/Yarlo/PcApp.qml"))
-                   .toStdString();
-        return window;
-    }
-
-    ImmersivePcShellState *shellState(const shelltest::ShellWindow &window) const
-    {
-        return qobject_cast<ImmersivePcShellState *>(
-            window.find<QObject>(QStringLiteral("shellState")));
-    }
-
-    // Answers the start-up dialogs (announcement, upgrade) so they do not stand in the way.
-    void dismissStartupDialogs(ImmersivePcShellState *shell)
-    {
-        for (int i = 0; i < 2; ++i) {
-            if (!spinUntil([&] { return !shell->dialogs()->pending().empty(); }, 3s))
-                return;
-            shell->dialogs()->complete(shell->dialogs()->newest()->id);
-            spinFor(50ms);
-        }
-    }
-
-    testsupport::TestInstall install;
-    testsupport::DevServer server{install};
-    PreferencesStore::Options options;
-    std::unique_ptr<PcState> pc;
-};
 
 TEST_F(ShellBackend, RailShowsTheCategories)
 {

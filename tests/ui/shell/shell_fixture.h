@@ -1,0 +1,87 @@
+#pragma once
+
+// The shell in a real window over a PcState that talks to the reference backend, and the mouse
+// click the tests share.
+
+#include "shell_window.h"
+
+#include "shell/immersive_pc_shell_state.h"
+#include "startup/backend_url.h"
+#include "state/preferences_store.h"
+#include "support/dev_server.h"
+#include "support/task_runner.h"
+#include "support/test_install.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickWindow>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+namespace shelltest {
+
+using testsupport::runTask;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+inline void click(QQuickWindow *window, QQuickItem *item)
+{
+    ASSERT_TRUE(item);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseMove(window, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+class ShellBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setBackendBaseUrl(server.baseUrl());
+        options.dataDir = install.dataDir();
+        options.useSecretService = false;
+        pc = std::make_unique<PcState>(PcApi(server.baseUrl()));
+        pc->setStoreOptions(options);
+        runTask(pc->restore());
+        runTask(pc->bootstrap());
+        ASSERT_TRUE(pc->ready()) << pc->statusMessage().toStdString();
+    }
+
+    void TearDown() override { setBackendBaseUrl(std::nullopt); }
+
+    std::unique_ptr<shelltest::ShellWindow> open(QSize size = QSize(1440, 900))
+    {
+        auto window = std::make_unique<shelltest::ShellWindow>(pc.get(), size);
+        EXPECT_TRUE(window->window()) << window->errors().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return window->find(QStringLiteral("heroTitle")); }))
+            << shelltest::ShellWindow::loadErrors(QStringLiteral("qrc:/Yarlo/PcApp.qml"))
+                   .toStdString();
+        return window;
+    }
+
+    ImmersivePcShellState *shellState(const shelltest::ShellWindow &window) const
+    {
+        return qobject_cast<ImmersivePcShellState *>(
+            window.find<QObject>(QStringLiteral("shellState")));
+    }
+
+    // Answers the start-up dialogs (announcement, upgrade) so they do not stand in the way.
+    void dismissStartupDialogs(ImmersivePcShellState *shell)
+    {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 2; ++i) {
+            if (!spinUntil([&] { return !shell->dialogs()->pending().empty(); }, 3s))
+                return;
+            shell->dialogs()->complete(shell->dialogs()->newest()->id);
+            spinFor(50ms);
+        }
+    }
+
+    testsupport::TestInstall install;
+    testsupport::DevServer server { install };
+    PreferencesStore::Options options;
+    std::unique_ptr<PcState> pc;
+};
+
+} // namespace shelltest
