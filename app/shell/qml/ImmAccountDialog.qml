@@ -73,7 +73,10 @@ ImmDialogFrame {
             y: 22
             width: box.width - x - 14
             height: 26
+            // The typed text starts where the label does.
             padding: 0
+            leftPadding: 0
+            rightPadding: 0
             topPadding: 0
             bottomPadding: 0
             background: Item {}

@@ -48,10 +48,12 @@ ImmDialogFrame {
                 y: 14
                 width: parent.width - 24
                 maxHeight: 240
+                fadeColor: "#1E1E22"
                 ImmSelectableText {
                     objectName: "upgradeNotes"
                     width: parent.width
-                    text: dialog.notes !== "" ? dialog.notes : "新版本已经发布，请前往下载更新。"
+                    text: dialog.notes !== "" ? dialog.notes
+                                              : "新版本已经发布，请前往下载更新。"
                     color: PcTheme.onSurface
                     font.pixelSize: 14
                 }

@@ -190,6 +190,15 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     EXPECT_EQ(textOf(window->find(QStringLiteral("accountUserInput"))), QString());
     EXPECT_EQ(textOf(window->find(QStringLiteral("accountPasswordInput"))), QString());
     click(w, window->find(QStringLiteral("dialogClose")));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
+
+    // Escape closes it too, even while the caret is in an input.
+    shell->startShowAccount();
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *input = window->find(QStringLiteral("accountUserInput"));
+        return input && input->hasActiveFocus();
+    }));
+    QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
 }
 
@@ -324,6 +333,13 @@ TEST_F(ShellDialogs, AnnouncementsListTheirEntries)
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->property("contentHeight").toReal(), scroll->height() + 50);
     EXPECT_LE(scroll->height(), scroll->property("maxHeight").toReal());
+    // A fade hints at the text below until the list is scrolled to its end.
+    QQuickItem *fade = window->find(QStringLiteral("scrollFade"));
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(fade->isVisible());
+    scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+    EXPECT_TRUE(spinUntil([&] { return !fade->isVisible(); }));
+    scroll->setProperty("contentY", 0);
     // The dialog stays inside the window.
     QQuickItem *frame = window->find(QStringLiteral("dialogTitle"));
     EXPECT_GE(frame->mapToScene(QPointF(0, 0)).y(), 0);
