@@ -202,6 +202,29 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     EXPECT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
 }
 
+TEST_F(ShellDialogs, ClosingTheAccountDialogLetsARunningLoginFinish)
+{
+    server.registerUser(QStringLiteral("bob"), QStringLiteral("secret-2"));
+    auto window = openQuiet();
+    QQuickWindow *w = window->window();
+    shell->startShowAccount();
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("accountSubmit")); }));
+    type(w, window->find(QStringLiteral("accountUserInput")), QStringLiteral("bob"));
+    type(w, window->find(QStringLiteral("accountPasswordInput")), QStringLiteral("secret-2"));
+    server.injectLatency(QStringLiteral("/api/v1/user/login"), 1200, 1);
+    QTest::keyClick(w, Qt::Key_Return);
+    auto *form = window->find<ImmAccountDialogState>(QStringLiteral("accountForm"));
+    ASSERT_TRUE(spinUntil([&] { return form && form->busy(); }));
+
+    // Closed while the request runs: the dialog goes at once, the answer still logs in.
+    click(w, window->find(QStringLiteral("dialogClose")));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
+    EXPECT_FALSE(pc->isLogin());
+    ASSERT_TRUE(spinUntil([&] { return pc->isLogin(); }, 10s));
+    EXPECT_EQ(pc->displayName(), QStringLiteral("bob"));
+    EXPECT_FALSE(dialogOpen(QStringLiteral("ImmAccountDialog")));
+}
+
 TEST_F(ShellDialogs, UpgradeShowsWhatTheOfferSays)
 {
     struct Case {
