@@ -744,10 +744,10 @@ void MpvPlayer::restartPicture()
     // A new output gets no picture until the decoder starts over: the engine's own refresh after
     // the switch stalls on media it holds whole in its cache. A seek to where playback is starts
     // it over reliably. Seeks of the caller do the same, and at the end there is nothing to show.
+    // The seek is relative to where the engine plays now: the last position it reported may lie
+    // an event interval behind, and going back there would run the clock backwards.
     if (!m_fileLoaded || !m_seeks.empty() || completed())
         return;
     m_positionJump = true;
-    command(Request::Other, 0,
-        { "seek", QByteArray::number(static_cast<double>(position().count()) / 1000.0, 'f', 3),
-            "absolute+exact" });
+    command(Request::Other, 0, { "seek", "0", "relative+exact" });
 }
