@@ -18,6 +18,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     yarlo::prepareApplication();
     const int status = RUN_ALL_TESTS();
+    // Work the last test left queued: coroutines that a disposed player resumes with its error,
+    // objects deleted later. Left alone they would count as leaks.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
     // Before the application's destructor, where the engine's image thread would hang.
     yarlo::releaseQmlEngine();
     return status;

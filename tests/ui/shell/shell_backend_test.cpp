@@ -101,7 +101,7 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
     // The last title has not been up yet, so its picture is still to be fetched; it comes late.
     const Vod next = heroes.last();
     ASSERT_NE(shell->shownHeroIndex(), heroes.size() - 1);
-    server.injectLatency(QUrl(next.slide()).path(), 700, 1);
+    server.injectLatency(QUrl(next.slide()).path(), 400, 1);
 
     const auto liveBackground = [&]() -> QQuickItem * {
         for (QQuickItem *box : window->findAll(QStringLiteral("heroBackground"))) {

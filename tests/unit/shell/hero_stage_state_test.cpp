@@ -162,10 +162,11 @@ TEST_F(HeroStage, LeavingTheStageDisposesItsPlayer)
     gone->setVod(title(9, "http://127.0.0.1:9/v.mp4", nullptr));
     gone->start();
     ASSERT_TRUE(spinUntil([&] { return gone->showMedia(); }));
-    FakeMediaPlayer *player = FakeMediaPlayer::last();
-    gone.reset();
+    QPointer<FakeMediaPlayer> player = FakeMediaPlayer::last();
     ASSERT_TRUE(player);
-    EXPECT_TRUE(player->disposed());
+    gone.reset();
+    // The player goes with the stage (at once, or disposed and deleted later).
+    EXPECT_TRUE(!player || player->disposed());
     EXPECT_TRUE(spinUntil([&] { return FakeMediaPlayer::all().isEmpty(); }));
 }
 
