@@ -20,6 +20,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace yarlo {
 
@@ -113,6 +118,15 @@ void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)
 
 void prepareProcess()
 {
+#if defined(__GLIBC__)
+    // Decoded pictures, textures of the software renderer and the video's frames are large
+    // blocks that come and go on several threads. glibc raises its mmap threshold after the
+    // first such block is freed, and from then on serves them from the per-thread heaps, where
+    // the holes they leave stay resident (some 40 MB once the home page is in). A fixed
+    // threshold keeps every block from 128 KiB up in its own mapping, returned when freed.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
