@@ -140,9 +140,8 @@ Item {
             }
             // Beside the rail, where it hides no other entry.
             ImmToolTip {
-                x: entry.width + 4
-                y: (entry.height - height) / 2
-                visible: entry.hovered
+                beside: true
+                shown: entry.hovered
                 text: entry.modelData
             }
         }

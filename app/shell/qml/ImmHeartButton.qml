@@ -33,7 +33,7 @@ Rectangle {
         onClicked: heart.clicked()
     }
     ImmToolTip {
-        visible: heart.hovered && heart.tooltip !== ""
+        shown: heart.hovered && heart.tooltip !== ""
         text: heart.tooltip
     }
 }

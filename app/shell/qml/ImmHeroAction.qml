@@ -34,7 +34,7 @@ Rectangle {
         onClicked: action.clicked()
     }
     ImmToolTip {
-        visible: action.hovered && action.tooltip !== ""
+        shown: action.hovered && action.tooltip !== ""
         text: action.tooltip
     }
 }

@@ -52,7 +52,7 @@ Rectangle {
     }
 
     ImmToolTip {
-        visible: !button.showLabel && button.hovered && button.label !== ""
+        shown: !button.showLabel && button.hovered && button.label !== ""
         text: button.label
     }
 }

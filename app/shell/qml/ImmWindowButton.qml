@@ -38,7 +38,7 @@ Rectangle {
     }
 
     ImmToolTip {
-        visible: button.hovered && button.tooltip !== ""
+        shown: button.hovered && button.tooltip !== ""
         text: button.tooltip
     }
 }

@@ -34,15 +34,19 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     }
 
-    ImageLoadingPlaceholder {
+    // Made only while shown: most pictures arrive soon and keep no placeholder behind them (the
+    // loading one is a moving picture of its own).
+    Loader {
         anchors.fill: parent
-        visible: root.showPlaceholders && !root.failed && image.status !== Image.Ready
-        size: root.placeholderSize
+        active: root.showPlaceholders && (root.failed || image.status !== Image.Ready)
+        sourceComponent: root.failed ? failedPlaceholder : loadingPlaceholder
     }
-
-    ImageLoadFailedPlaceholder {
-        anchors.fill: parent
-        visible: root.showPlaceholders && root.failed
-        size: root.placeholderSize
+    Component {
+        id: loadingPlaceholder
+        ImageLoadingPlaceholder { size: root.placeholderSize }
+    }
+    Component {
+        id: failedPlaceholder
+        ImageLoadFailedPlaceholder { size: root.placeholderSize }
     }
 }
