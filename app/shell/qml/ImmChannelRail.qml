@@ -11,16 +11,18 @@ Item {
     property var pcState: null
     property Item blurSource: null
     property bool blurActive: false
+    // Where the rail's top edge stands in blurSource's coordinates.
+    property real blurTop: 0
 
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
 
-    // The page area under the rail, blurred.
+    // What runs under the rail, blurred.
     ShaderEffectSource {
         id: behind
         anchors.fill: parent
         sourceItem: rail.blurActive ? rail.blurSource : null
-        sourceRect: Qt.rect(0, 0, rail.width, rail.height)
+        sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
         live: true
         visible: false
     }

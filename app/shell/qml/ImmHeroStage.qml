@@ -10,6 +10,7 @@ Item {
     property bool hasVod: false
     property var heroVods: []
     property int currentIndex: 0
+    readonly property alias backdrop: stack
     property bool loading: false
     property string errorText: ""
     property bool loved: false

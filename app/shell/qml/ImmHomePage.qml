@@ -26,6 +26,7 @@ Item {
     readonly property var shelves: pcState ? pcState.homeShelfRows : []
     readonly property var lovedIds: pcState ? pcState.lovedIds : []
     readonly property alias contentY: flick.contentY
+    readonly property alias heroBackdrop: hero.backdrop
 
     function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 

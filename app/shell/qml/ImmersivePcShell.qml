@@ -93,7 +93,12 @@ Item {
         height: parent.height
         shell: shellState
         pcState: root.pcState
-        blurSource: pageArea
+        // Of the home page only the hero's backdrop reaches under the rail (every section
+        // starts past it), so the blur draws just that, not the whole page a second time each
+        // frame.
+        readonly property Item home: shellState.page === ImmPage.Home ? pageLoader.item : null
+        blurSource: home && home.heroBackdrop && home.heroBackdrop.visible ? home.heroBackdrop : null
+        blurTop: home ? home.contentY : 0
         // The blur joins once the first frame is up: a start-up frame has nothing to blur yet.
         blurActive: shellState.page === ImmPage.Home && shellState.firstFrameShown
     }
