@@ -78,9 +78,10 @@ Item {
             fadeA.restart()
     }
     // A picture that takes long to come gets faded in over its placeholder after all.
+    property int pictureWaitMs: 1200
     Timer {
         id: pictureWait
-        interval: 1200
+        interval: stage.pictureWaitMs
         onTriggered: stage.startFade()
     }
     onVodIdChanged: crossFade()

@@ -114,6 +114,11 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
         QQuickItem *live = liveBackground();
         return live && live->property("pictureReady").toBool();
     }));
+    // The wait for a late picture is capped; here the picture always comes within the cap, however
+    // slow the machine.
+    QQuickItem *stage = window->find(QStringLiteral("heroStage"));
+    ASSERT_TRUE(stage);
+    stage->setProperty("pictureWaitMs", 20000);
     shell->selectHero(int(heroes.size() - 1));
     // Until the new picture is there, the old one stays in front: never the empty placeholder.
     int samples = 0;
