@@ -209,9 +209,24 @@ QCoro::Task<> ImmersivePcShellState::selectChannel(int index)
     m_channelIndex = index;
     m_heroIndex = 0;
     m_page = index == 0 ? ImmPage::Home : ImmPage::Category;
-    notify();
     if (index != 0 && m_pc)
-        co_await m_pc->loadCategory(findCategory(channels.at(index)));
+        co_await switchToCategory(findCategory(channels.at(index)));
+    else
+        notify();
+}
+
+QCoro::Task<> ImmersivePcShellState::switchToCategory(Json category)
+{
+    QPointer guard(this);
+    ++m_categoryLoads;
+    // The load puts the category in place before it waits for the backend.
+    QCoro::Task<> load = m_pc->loadCategory(std::move(category));
+    notify();
+    co_await load;
+    if (!guard)
+        co_return;
+    --m_categoryLoads;
+    notify();
 }
 
 Json ImmersivePcShellState::findCategory(const QString &name) const
@@ -332,8 +347,7 @@ QCoro::Task<> ImmersivePcShellState::showCategoryPicker()
     m_channelIndex = index;
     m_heroIndex = 0;
     m_page = ImmPage::Category;
-    notify();
-    co_await m_pc->loadCategory(category);
+    co_await switchToCategory(category);
 }
 
 // --- messages and dialogs ---

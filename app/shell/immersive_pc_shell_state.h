@@ -57,6 +57,8 @@ class ImmersivePcShellState : public QObject, public QQmlParserStatus {
     // The title whose playback was asked for while the player launch is not built in.
     Q_PROPERTY(bool playPending READ playPending NOTIFY changed)
     Q_PROPERTY(Vod pendingPlay READ pendingPlay NOTIFY changed)
+    // A category load that a rail tap or the picker started is on its way.
+    Q_PROPERTY(bool categoryLoading READ categoryLoading NOTIFY changed)
     // The window has drawn the shell once; costly decoration may follow.
     Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY changed)
 
@@ -104,6 +106,7 @@ public:
     bool messageShown() const { return m_messageShown; }
     int messageSerial() const { return m_messageSerial; }
     bool firstFrameShown() const { return m_firstFrameSeen; }
+    bool categoryLoading() const { return m_categoryLoads > 0; }
     bool playPending() const { return m_pendingPlay.has_value(); }
     Vod pendingPlay() const { return m_pendingPlay.value_or(Vod()); }
 
@@ -169,6 +172,9 @@ private:
     void notify() { emit changed(); }
     void closeWindow();
     void onFirstFrame();
+    // Starts the category load, then notifies: the category page shows the new category's name
+    // over the titles loaded before until the load ends.
+    QCoro::Task<> switchToCategory(Json category);
     QVariantList qmlChannelVods() const;
     QVariantList qmlHeroVods() const;
     Vod qmlCurrentHero() const { return currentHero().value_or(Vod()); }
@@ -197,5 +203,6 @@ private:
     bool m_confirmingClose = false;
     bool m_allowClose = false;
     bool m_firstFrameSeen = false;
+    int m_categoryLoads = 0;
     std::optional<Vod> m_pendingPlay;
 };

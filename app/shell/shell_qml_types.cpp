@@ -1,5 +1,6 @@
 #include "shell/shell_qml_types.h"
 
+#include "shell/category_browser_state.h"
 #include "shell/dialog_presenter.h"
 #include "shell/gif_image_state.h"
 #include "shell/hero_stage_state.h"
@@ -22,6 +23,9 @@ void registerShellQmlTypes()
     qmlRegisterType<ImmersivePcShellState>("Yarlo", 1, 0, "ImmersivePcShellState");
     qmlRegisterUncreatableMetaObject(ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage",
                                      QStringLiteral("an enumeration"));
+    qmlRegisterType<ImmCategoryBrowserState>("Yarlo", 1, 0, "ImmCategoryBrowserState");
+    qmlRegisterUncreatableType<ImmCategoryCells>(
+        "Yarlo", 1, 0, "ImmCategoryCells", QStringLiteral("owned by the category page"));
     qmlRegisterType<ImmHeroStageState>("Yarlo", 1, 0, "ImmHeroStageState");
     qmlRegisterType<ImmGifImageState>("Yarlo", 1, 0, "ImmGifImageState");
     qmlRegisterType<NetworkMovie>("Yarlo", 1, 0, "NetworkMovie");

@@ -31,4 +31,12 @@ inline const QString kEpisodePrefix = QStringLiteral("第 ");
 inline const QString kEpisodeSuffix = QStringLiteral(" 集");
 inline const QString kSourcePrefix = QStringLiteral("线路 ");
 
+// Category page.
+inline const QString kLibraryFallback = QStringLiteral("片库");
+inline const QString kFilterFallback = QStringLiteral("筛选");
+inline const QString kSortHot = QStringLiteral("最热");
+inline const QString kSortLatest = QStringLiteral("最新上架");
+inline const QString kSortScore = QStringLiteral("高好评");
+inline const QString kTitleCountSuffix = QStringLiteral(" 部");
+
 } // namespace imm::texts

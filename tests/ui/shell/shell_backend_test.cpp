@@ -63,7 +63,7 @@ TEST_F(ShellBackend, RailShowsTheCategories)
         return json::integer(json::at(pc->selectedCategory(), "type_id"))
             == json::integer(json::at(pc->categories().at(0), "type_id"));
     }));
-    window->screenshot(QStringLiteral("category-placeholder"));
+    window->screenshot(QStringLiteral("category-rail-tap"));
 }
 
 TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)

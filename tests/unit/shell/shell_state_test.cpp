@@ -1,6 +1,7 @@
 // The shell's own state driven without a window, over a real PcState whose store is a file in
 // a temporary directory and which has no backend (catalogue loads then filter locally).
 
+#include "backend/json_variant.h"
 #include "shell/immersive_pc_shell_state.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
@@ -135,6 +136,43 @@ TEST_F(ShellState, RailTapLoadsTheFoundCategory)
     EXPECT_EQ(idsOf(pc->categoryVods()), (QList<qint64>{11, 12}));
     EXPECT_GE(changes.count(), 2);
     EXPECT_EQ(shell.findCategory(QStringLiteral("体育")), (Json{{"id", 0}, {"name", "体育"}}));
+}
+
+TEST_F(ShellState, CategorySwitchShowsTheNewCategoryWhileItLoads)
+{
+    // The category page reads the category from PcState when the shell notifies: by then the
+    // load has put the new category in place, and the shell tells that the load runs.
+    runTask(shell.selectChannel(1));
+    struct Seen {
+        qint64 category;
+        bool loading;
+        ImmPage::Value page;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&shell, &ImmersivePcShellState::changed, &shell, [&] {
+        seen.push_back({ json::integer(json::at(pc->selectedCategory(), "type_id")),
+            shell.categoryLoading(), shell.page() });
+    });
+    const std::function<void()> switches[] = {
+        [&] { runTask(shell.selectChannel(3)); },
+        [&] {
+            auto picker = shell.showCategoryPicker();
+            answer(QStringLiteral("ImmCategoryDialog"), json::toVariant(pc->categories().at(1)));
+            runTask(std::move(picker));
+        },
+    };
+    const qint64 expected[] = { 3, 2 };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        seen.clear();
+        switches[i]();
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen.front().category, expected[i]);
+        EXPECT_TRUE(seen.front().loading);
+        EXPECT_EQ(seen.front().page, ImmPage::Category);
+        EXPECT_FALSE(seen.back().loading);
+        EXPECT_FALSE(shell.categoryLoading());
+    }
 }
 
 TEST_F(ShellState, CategoryNamedMemberCentreOpensTheMemberCentre)
