@@ -260,7 +260,9 @@ Item {
             cacheBuffer: 600
             model: browserState.cells
 
-            onContentYChanged: browserState.scrolled(extentBelow)
+            // Scrolling by the user only: a new first page moving the view back to the top is
+            // not a reason to fetch its second.
+            onContentYChanged: if (moving || bar.pressed) browserState.scrolled(extentBelow)
             onVerticalOvershootChanged: if (verticalOvershoot !== 0) browserState.scrolled(extentBelow)
             onContentHeightChanged: Qt.callLater(grid.checkFill)
             onHeightChanged: Qt.callLater(grid.checkFill)

@@ -211,18 +211,57 @@ TEST_F(ShellCategory, RailCategoryShowsItsTitlesAndFilterRows)
     window->screenshot(QStringLiteral("category-movies-collapsed"));
     click(window->window(), window->find(QStringLiteral("filterToggle")));
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("filterRow_area")); }));
+
+    // A category the backend does not know (a rail name without a match) has no filter fields:
+    // the note says so while the backend is there, and the recommended titles show.
+    testsupport::runTask(pc->loadCategory(Json { { "id", 0 }, { "name", "片单" } }));
+    EXPECT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("filterRow_area")); }));
+    EXPECT_EQ(window->find(QStringLiteral("pageTitle"))->property("text").toString(), "片单");
+    EXPECT_TRUE(window->find(QStringLiteral("noFilterNote"))->isVisible());
+    EXPECT_EQ(window->find(QStringLiteral("noFilterNote"))->property("text").toString(),
+        "当前 CMS 分类没有配置筛选字段");
+    EXPECT_EQ(ids(pc->categoryVods()), ids(pc->recommendVods()));
+}
+
+TEST_F(ShellCategory, AGridShorterThanItsViewAsksForTheNextPageItself)
+{
+    // Two rows of ten fill less than a 1920 x 1080 window: nothing could be scrolled, so the
+    // grid fetches on until it fills its view or no page is left.
+    auto window = openCategory(QStringLiteral("短剧"), QSize(1920, 1080));
+    ASSERT_TRUE(browser && grid);
+    EXPECT_EQ(grid->property("columns").toInt(), 10);
+    ASSERT_TRUE(spinUntil([&] { return pc->categoryPage() == 2 && !pc->categoryLoadingMore(); }));
+    EXPECT_EQ(pc->categoryVods().size(), 22);
+    EXPECT_TRUE(spinUntil([&] { return grid->property("count").toInt() == 22; }));
+    spinFor(300ms);
+    int secondPage = 0;
+    for (const Json &body : categoryBodies())
+        secondPage += json::integer(body["page"]) == 2;
+    EXPECT_EQ(secondPage, 1);
+    window->screenshot(QStringLiteral("category-short-1920x1080"));
 }
 
 TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
 {
-    auto window = openCategory(QStringLiteral("电影"));
+    // The smallest window the shell allows.
+    auto window = openCategory(QStringLiteral("电影"), QSize(1080, 680));
     ASSERT_TRUE(browser && grid);
     ASSERT_EQ(categoryBodies().size(), 1u);
     const auto area = [&] { return window->find(QStringLiteral("filterRow_area")); };
     const auto year = [&] { return window->find(QStringLiteral("filterRow_year")); };
+    spinFor(400ms);
+    window->screenshot(QStringLiteral("category-movies-1080x680"));
 
+    // While the filtered load runs the bar under the grid moves.
+    server.injectLatency(kLibrary, 700);
     click(window->window(), chip(area(), QStringLiteral("美国")));
+    ASSERT_TRUE(spinUntil([&] { return browser->applying(); }));
+    EXPECT_TRUE(window->find(QStringLiteral("applyProgress"))->isVisible());
+    spinFor(300ms);
+    window->screenshot(QStringLiteral("category-applying"));
     Json body = awaitLibraryRequests(*window, 2);
+    server.clearFaults();
+    EXPECT_FALSE(window->find(QStringLiteral("applyProgress"))->isVisible());
     EXPECT_EQ(body["filter"], (Json { { "area", "美国" } }));
     EXPECT_EQ(body["sort"], "hot");
     EXPECT_EQ(body["page"], 1);
@@ -315,6 +354,19 @@ TEST_F(ShellCategory, ScrollingToTheEndLoadsTheNextPageInPlace)
     spinFor(300ms);
     EXPECT_EQ(categoryBodies().size(), bodies.size());
     window->screenshot(QStringLiteral("category-short-end"));
+
+    // Another sort from down there: its first page starts at the top, and its second waits
+    // until the user scrolls for it.
+    click(window->window(), window->find(QStringLiteral("sort_latest")));
+    ASSERT_TRUE(spinUntil([&] { return pc->categorySort() == u"latest" && !browser->busy(); }));
+    spinFor(500ms);
+    const Json last = categoryBodies();
+    ASSERT_EQ(last.size(), bodies.size() + 1);
+    EXPECT_EQ(last.back()["page"], 1);
+    EXPECT_EQ(last.back()["sort"], "latest");
+    EXPECT_EQ(pc->categoryVods().size(), 18);
+    EXPECT_TRUE(pc->categoryHasMore());
+    EXPECT_LT(grid->property("contentY").toReal(), 1);
 }
 
 TEST_F(ShellCategory, PickerDialogPicksACategory)
