@@ -144,8 +144,9 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
     setOption(handle, "osd-bar", "no");
     setOption(handle, "vo", kAllOutputs);
     setOption(handle, "idle", "yes");
-    // The end of the media keeps the last picture and reports eof-reached instead of unloading.
-    setOption(handle, "keep-open", "yes");
+    // The end of the media keeps the last picture and reports eof-reached instead of unloading,
+    // also when the address was a playlist with more entries: a player plays one media.
+    setOption(handle, "keep-open", "always");
     setOption(handle, "pause", "yes");
     // Without a sound device the clock still runs (and follows the speed).
     setOption(handle, "audio-fallback-to-null", "yes");
@@ -430,6 +431,16 @@ void MpvPlayer::handleEndFile(const mpv_event &event)
         return;
     if (m_open && m_open->entryId >= 0 && end->playlist_entry_id == m_open->entryId) {
         switch (end->reason) {
+        case MPV_END_FILE_REASON_REDIRECT:
+            // A playlist: the engine goes on with the entries it read from it (those it does not
+            // refuse), and the open follows the first of them.
+            if (end->playlist_insert_num_entries > 0) {
+                m_open->entryId = end->playlist_insert_id;
+                m_open->started = m_lastStartedEntry == m_open->entryId;
+            } else {
+                finishOpen(openErrorText(MPV_ERROR_NOTHING_TO_PLAY));
+            }
+            break;
         case MPV_END_FILE_REASON_ERROR:
             finishOpen(openErrorText(end->error));
             break;

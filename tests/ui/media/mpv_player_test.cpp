@@ -78,6 +78,43 @@ TEST(MpvPlayer, BrokenMediaFailsTheOpenWithAReadableText)
     EXPECT_TRUE(spinUntil([&] { return player.duration() > Ms(0); }, 10s));
 }
 
+TEST(MpvPlayer, APlaylistAddressPlaysItsFirstEntryAsTheMedia)
+{
+    // The engine reads the playlist and goes on to its entry: the open completes when that
+    // entry is open, the state follows it, and its end is the end (no second entry behind it).
+    MpvPlayer player;
+    SignalLog log(&player);
+    runTask(player.open(mediatest::server().url(QStringLiteral("/playlist.m3u")), true), 20s);
+    ASSERT_TRUE(spinUntil([&] { return player.duration() > Ms(0); }, 10s));
+    EXPECT_NEAR(player.durationMs(), mediatest::kBandsLength.count(), 300);
+    EXPECT_TRUE(spinUntil([&] { return player.positionMs() > 500; }, 10s));
+    EXPECT_TRUE(player.playing());
+    EXPECT_TRUE(player.error().isEmpty());
+
+    runTask(player.seek(Ms(player.durationMs() - 500)), 15s);
+    ASSERT_TRUE(spinUntil([&] { return player.completed(); }, 6s));
+    spinFor(500ms);
+    EXPECT_TRUE(player.completed());
+    EXPECT_FALSE(player.playing());
+    runTask(player.seek(1000ms), 15s);
+    EXPECT_NEAR(player.positionMs(), 1000, 500);
+    EXPECT_FALSE(player.completed());
+}
+
+TEST(MpvPlayer, APlaylistFromTheNetworkOpensNothingLocal)
+{
+    // Entries that are not web addresses are refused by the engine; the open fails instead of
+    // waiting for an entry that never comes.
+    MpvPlayer player;
+    const QString error = openError(player, mediatest::server().url(QStringLiteral("/unsafe.m3u")));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_NE(error, media::replacedText());
+    EXPECT_EQ(player.error(), error);
+    spinFor(500ms);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.durationMs(), 0);
+}
+
 TEST(MpvPlayer, MediaCutShortEndsWithoutHanging)
 {
     MpvPlayer player;
