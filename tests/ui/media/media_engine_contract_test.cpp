@@ -162,6 +162,38 @@ TYPED_TEST(MediaEngineContract, SeekCompletesWhereItLanded)
     }
 }
 
+TYPED_TEST(MediaEngineContract, SeekRightAfterTheOpenLandsOnItsTarget)
+{
+    // Resuming where the viewer left off: the seek follows the open at once, before the engine
+    // has shown its first picture, so the start of playback must not pass for the seek's landing.
+    for (const bool play : { false, true }) {
+        SCOPED_TRACE(play ? "playing" : "paused");
+        runTask(this->player->open(TypeParam::clip(), play), 20s);
+        runTask(this->player->seek(6000ms), 15s);
+        EXPECT_NEAR(this->player->positionMs(), 6000, 500);
+        EXPECT_NEAR(this->log->positions.back().positionMs, 6000, 500);
+    }
+}
+
+TYPED_TEST(MediaEngineContract, SeeksInQuickSuccessionEndOnTheLastTarget)
+{
+    // A dragged slider: each seek is asked for while the one before is still under way.
+    this->openClip(false);
+    for (const Ms gap : { 0ms, 20ms, 60ms, 120ms }) {
+        SCOPED_TRACE(gap.count());
+        auto first = mediatest::start(this->player->seek(2000ms));
+        spinFor(gap);
+        auto second = mediatest::start(this->player->seek(5000ms));
+        spinFor(gap);
+        runTask(this->player->seek(8000ms), 15s);
+        EXPECT_NEAR(this->player->positionMs(), 8000, 500);
+        EXPECT_TRUE(spinUntil([&] { return first->done && second->done; }, 5s));
+        spinFor(300ms);
+        EXPECT_NEAR(this->player->positionMs(), 8000, 500) << "nothing lands after the last";
+        runTask(this->player->seek(0ms), 15s);
+    }
+}
+
 TYPED_TEST(MediaEngineContract, RateTwoRunsTheClockTwiceAsFast)
 {
     this->openClip(true);
