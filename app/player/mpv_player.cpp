@@ -242,6 +242,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             m_positionJump = true;
             reportPlaying(!m_paused);
             finishOpen(QString());
+            sendDeferredSeeks();
             updateClock();
         }
         break;
@@ -311,7 +312,7 @@ void MpvPlayer::handleReply(Request kind, std::uint32_t serial, int error, const
         }
         if (kind == Request::SetPause) {
             m_paused = set.value != 0;
-            reportPlaying(m_fileLoaded && !m_paused);
+            reportPlayingState();
             updateClock();
         } else if (kind == Request::SetVolume) {
             reportVolume(set.value);
@@ -381,7 +382,7 @@ void MpvPlayer::handleProperty(std::uint64_t id, const mpv_event &event)
         if (!readFlag(p, &flag))
             return;
         m_paused = flag;
-        reportPlaying(m_fileLoaded && !m_paused);
+        reportPlayingState();
         updateClock();
         return;
     case PausedForCache:
@@ -404,6 +405,7 @@ void MpvPlayer::handleProperty(std::uint64_t id, const mpv_event &event)
         if (flag)
             askLandingPosition();
         reportCompleted(flag);
+        reportPlayingState();
         updateClock();
         return;
     case Volume:
@@ -523,12 +525,21 @@ void MpvPlayer::finishOpen(const QString &error, bool replaced)
         waiter.succeed();
         return;
     }
-    // A replaced open is not a failure of the media: the newer open carries on from here.
+    // A replaced open is not a failure of the media: the newer open carries on from here (and
+    // takes care of the seeks asked for meanwhile).
     if (!replaced) {
         reportBuffering(false);
         reportError(error);
+        completeSeeks(false, error);
     }
     waiter.fail(error);
+}
+
+void MpvPlayer::reportPlayingState()
+{
+    // At the end the engine stays put whatever its pause flag says (a play there changes the
+    // flag and nothing else): playing means the clock can run.
+    reportPlaying(m_fileLoaded && !m_paused && !completed());
 }
 
 void MpvPlayer::updateClock()
@@ -646,14 +657,37 @@ QCoro::Task<> MpvPlayer::seek(Ms position)
         target = std::min(target, duration());
     PendingSeek seek;
     seek.serial = nextSerial();
+    // The engine forgets a seek that arrives before the media is open (loading starts from the
+    // beginning): it goes out once the open is done.
+    if (!m_fileLoaded)
+        seek.deferred = target;
     m_seeks.push_back(seek);
     m_positionJump = true;
     updateClock();
+    if (m_fileLoaded)
+        sendSeek(seek.serial, target);
+    co_await seek.waiter;
+}
+
+void MpvPlayer::sendSeek(std::uint32_t serial, Ms target)
+{
     // Exact: the picture and the position land on the asked moment, not the keyframe before it.
-    command(Request::Seek, seek.serial,
+    command(Request::Seek, serial,
         { "seek", QByteArray::number(static_cast<double>(target.count()) / 1000.0, 'f', 3),
             "absolute+exact" });
-    co_await seek.waiter;
+}
+
+void MpvPlayer::sendDeferredSeeks()
+{
+    for (PendingSeek &seek : m_seeks) {
+        if (!seek.deferred || !m_handle)
+            continue;
+        Ms target = *std::exchange(seek.deferred, std::nullopt);
+        if (duration() > Ms(0))
+            target = std::min(target, duration());
+        m_positionJump = true;
+        sendSeek(seek.serial, target);
+    }
 }
 
 QCoro::Task<> MpvPlayer::setVolume(double volume)

@@ -86,6 +86,8 @@ private:
         std::uint32_t serial = 0;
         media::EngineWaiter waiter;
         bool replied = false;
+        // Asked for while the media was still opening: sent once it is open.
+        std::optional<Ms> deferred;
         // The position read that completes this seek, once asked for.
         std::uint32_t landing = 0;
     };
@@ -112,6 +114,9 @@ private:
     void command(Request kind, std::uint32_t serial, std::vector<QByteArray> arguments);
     void askLandingPosition();
     void completeSeeks(bool succeeded, const QString &error = QString());
+    void sendSeek(std::uint32_t serial, Ms target);
+    void sendDeferredSeeks();
+    void reportPlayingState();
     void updateClock();
     void onClockTick();
     Ms now() const { return Ms(m_clock.elapsed()); }

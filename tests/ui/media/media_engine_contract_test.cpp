@@ -246,6 +246,43 @@ TYPED_TEST(MediaEngineContract, ReportsTheEndAndPlaysAgainFromTheStart)
     EXPECT_LT(this->player->positionMs(), 3000);
 }
 
+TYPED_TEST(MediaEngineContract, APlayAtTheEndDoesNotClaimToPlay)
+{
+    this->openClip(false);
+    const qint64 length = this->player->durationMs();
+    runTask(this->player->seek(Ms(length - 800)));
+    runTask(this->player->play());
+    ASSERT_TRUE(spinUntil([&] { return this->player->completed(); }, 6s));
+    ASSERT_TRUE(spinUntil([&] { return !this->player->playing(); }, 2s));
+
+    // Nothing moves at the end, so nothing may say it plays (the display would be kept awake
+    // and progress saved for nothing).
+    runTask(this->player->play());
+    spinFor(300ms);
+    EXPECT_FALSE(this->player->playing());
+    EXPECT_TRUE(this->player->completed());
+    EXPECT_GE(this->player->positionMs(), length - 300);
+
+    runTask(this->player->seek(1000ms));
+    EXPECT_FALSE(this->player->completed());
+    runTask(this->player->play());
+    EXPECT_TRUE(spinUntil([&] { return this->player->playing(); }, 2s));
+    EXPECT_TRUE(spinUntil([&] { return this->player->positionMs() > 1300; }, 5s));
+}
+
+TYPED_TEST(MediaEngineContract, ASeekWhileOpeningLandsOnceTheMediaIsOpen)
+{
+    // A watch-together room may move the clock while the episode is still opening.
+    auto open = mediatest::start(this->player->open(TypeParam::clip(), false));
+    runTask(this->player->seek(4000ms), 20s);
+    ASSERT_TRUE(spinUntil([&] { return open->done; }, 5s));
+    EXPECT_TRUE(open->error.isEmpty()) << open->error.toStdString();
+    EXPECT_NEAR(this->player->positionMs(), 4000, 500);
+    spinFor(300ms);
+    EXPECT_NEAR(this->player->positionMs(), 4000, 500) << "the start of the media came after";
+    EXPECT_FALSE(this->player->playing());
+}
+
 TYPED_TEST(MediaEngineContract, RefusesAddressesItDoesNotOpen)
 {
     const QString unsupported
