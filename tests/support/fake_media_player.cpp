@@ -78,6 +78,8 @@ QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
         m_open.reset();
         replaced.fail(media::replacedText());
     }
+    // Seeks in the media that goes away end with it.
+    failSeeks(media::replacedText());
     const int generation = ++m_generation;
     m_loaded = false;
     beginOpen(url);
@@ -109,6 +111,8 @@ void FakeMediaPlayer::finishOpen(int generation)
     m_loaded = true;
     reportPlaying(m_wantPlay);
     pending.waiter.succeed();
+    std::vector<std::pair<media::EngineWaiter, Ms>> seeks;
+    seeks.swap(m_seeksAfterOpen);
     if (m_current.durationAfter) {
         if (*m_current.durationAfter <= Ms(0)) {
             reportDuration(m_current.duration);
@@ -127,6 +131,8 @@ void FakeMediaPlayer::finishOpen(int generation)
                 reportBuffering(false);
         });
     }
+    for (auto &[waiter, target] : seeks)
+        scheduleSeek(waiter, duration() > Ms(0) ? std::min(target, duration()) : target);
 }
 
 void FakeMediaPlayer::completeOpen()
@@ -150,7 +156,17 @@ void FakeMediaPlayer::failPendingOpen(const QString &text)
     m_open.reset();
     reportBuffering(false);
     reportError(text);
+    failSeeks(text);
     waiter.fail(text);
+}
+
+void FakeMediaPlayer::failSeeks(const QString &text)
+{
+    std::vector<media::EngineWaiter> waiters;
+    waiters.swap(m_seekWaiters);
+    m_seeksAfterOpen.clear();
+    for (media::EngineWaiter &waiter : waiters)
+        waiter.fail(text);
 }
 
 QCoro::Task<> FakeMediaPlayer::play()
@@ -188,6 +204,15 @@ QCoro::Task<> FakeMediaPlayer::seek(Ms position)
                             [](const media::EngineWaiter &w) { return w.done(); }),
         m_seekWaiters.end());
     m_seekWaiters.push_back(waiter);
+    if (m_open)
+        m_seeksAfterOpen.emplace_back(waiter, target);
+    else
+        scheduleSeek(waiter, target);
+    co_await waiter;
+}
+
+void FakeMediaPlayer::scheduleSeek(media::EngineWaiter waiter, Ms target)
+{
     const QString error = m_seekError;
     const int generation = m_generation;
     after(m_seekDelay, [this, waiter, target, error, generation]() mutable {
@@ -207,7 +232,6 @@ QCoro::Task<> FakeMediaPlayer::seek(Ms position)
         }
         waiter.succeed();
     });
-    co_await waiter;
 }
 
 void FakeMediaPlayer::land(Ms target)
@@ -284,6 +308,7 @@ void FakeMediaPlayer::dispose()
     for (media::EngineWaiter &waiter : m_seekWaiters)
         waiter.succeed();
     m_seekWaiters.clear();
+    m_seeksAfterOpen.clear();
     m_loaded = false;
     ++m_generation;
     reportPlaying(false);

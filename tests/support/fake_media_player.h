@@ -18,6 +18,9 @@
 //
 // Every call of the interface is logged in calls() ("open <url> play", "open <url> paused",
 // "play", "pause", "seek <ms>", "volume <v>", "rate <r>", "dispose").
+//
+// Like the engine, a seek asked for while an open is pending goes out once the media is open, and
+// seeks still under way when another open starts (or the pending one fails) fail with it.
 
 #include "player/engine_waiter.h"
 #include "player/media_player.h"
@@ -31,6 +34,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FakeMediaPlayer : public MediaPlayer {
@@ -128,6 +132,8 @@ private:
     void finishOpen(int generation);
     void failPendingOpen(const QString &text);
     void land(Ms target);
+    void scheduleSeek(media::EngineWaiter waiter, Ms target);
+    void failSeeks(const QString &text);
     void after(Ms delay, std::function<void()> action);
 
     media::PlayerRole m_role;
@@ -143,6 +149,8 @@ private:
     Ms m_landingDelay { 0 };
     QString m_seekError;
     std::vector<media::EngineWaiter> m_seekWaiters;
+    // Seeks asked for while an open was pending: like the engine, they go out once it is open.
+    std::vector<std::pair<media::EngineWaiter, Ms>> m_seeksAfterOpen;
     QStringList m_calls;
     QTimer m_ticker;
     double m_exactPosition = 0;

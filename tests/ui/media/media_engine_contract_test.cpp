@@ -283,6 +283,19 @@ TYPED_TEST(MediaEngineContract, ASeekWhileOpeningLandsOnceTheMediaIsOpen)
     EXPECT_FALSE(this->player->playing());
 }
 
+TYPED_TEST(MediaEngineContract, ASeekEndsWithTheOpenThatANewerOneReplaced)
+{
+    auto first = mediatest::start(this->player->open(TypeParam::stalled(), false));
+    auto seek = mediatest::start(this->player->seek(4000ms));
+    spinFor(100ms);
+    EXPECT_FALSE(seek->done) << "nothing to land on while the media opens";
+    runTask(this->player->open(TypeParam::clip(), false), 20s);
+    ASSERT_TRUE(spinUntil([&] { return first->done && seek->done; }, 3s));
+    EXPECT_EQ(seek->error, media::replacedText());
+    spinFor(300ms);
+    EXPECT_LT(this->player->positionMs(), 500) << "the new media starts at its beginning";
+}
+
 TYPED_TEST(MediaEngineContract, RefusesAddressesItDoesNotOpen)
 {
     const QString unsupported
