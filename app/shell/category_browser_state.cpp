@@ -76,6 +76,7 @@ void ImmCategoryBrowserState::adoptStateChoices()
     m_sort = m_pc->categorySort().isEmpty() ? imm::category::kDefaultSort : m_pc->categorySort();
     m_knownFilters = m_filters;
     m_knownSort = m_sort;
+    m_filledList.clear();
 }
 
 void ImmCategoryBrowserState::sync()
@@ -172,6 +173,8 @@ QCoro::Task<> ImmCategoryBrowserState::apply()
     const QString sort = m_sort;
     const QString key = m_categoryKey;
     m_applying = true;
+    // A new first page: a grid it does not fill asks for the next one again.
+    m_filledList.clear();
     QCoro::Task<> load = m_applyAction
         ? m_applyAction(filters, sort)
         : m_pc->loadCategory(m_pc->selectedCategory(), filters, sort);
@@ -207,8 +210,19 @@ void ImmCategoryBrowserState::scrolled(qreal extentBelow)
 
 void ImmCategoryBrowserState::contentResized(qreal contentHeight, qreal viewHeight)
 {
-    if (viewHeight > 0 && loadedCount() > 0 && contentHeight <= viewHeight)
-        scrolled(contentHeight - viewHeight);
+    if (!(viewHeight > 0) || loadedCount() == 0 || contentHeight > viewHeight)
+        return;
+    if (!imm::category::wantsMore(contentHeight - viewHeight, hasMore(), loadingMore()))
+        return;
+    // Once per list: a page that failed leaves the list as it was and the next page still
+    // promised, and asking again at once would repeat the failing request without end. The
+    // user's scrolling, another choice or a grown list asks again.
+    const QByteArray list = json::dumpUtf8(Json::array(
+        { m_categoryKey.toStdString(), m_filters, m_sort.toStdString(), loadedCount() }));
+    if (list == m_filledList)
+        return;
+    m_filledList = list;
+    loadMore();
 }
 
 void ImmCategoryBrowserState::loadMore()

@@ -133,4 +133,6 @@ private:
     bool m_synced = false;
     // What the view showed at the last notification.
     QByteArray m_shown;
+    // The list for which a grid too short to scroll last asked for the next page.
+    QByteArray m_filledList;
 };

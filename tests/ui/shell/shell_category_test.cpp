@@ -241,6 +241,35 @@ TEST_F(ShellCategory, AGridShorterThanItsViewAsksForTheNextPageItself)
     window->screenshot(QStringLiteral("category-short-1920x1080"));
 }
 
+TEST_F(ShellCategory, AShortGridAsksOnceForAPageThatFails)
+{
+    auto window = openCategory(QStringLiteral("短剧"), QSize(1080, 680));
+    ASSERT_TRUE(browser && grid);
+    ASSERT_EQ(pc->categoryVods().size(), 18);
+    const auto secondPages = [&] {
+        int count = 0;
+        for (const Json &body : categoryBodies())
+            count += json::integer(body["page"]) == 2;
+        return count;
+    };
+    // The window grows until the first page fits; the backend fails the second.
+    server.injectFailure(kLibrary, testsupport::DevServer::Failure::Http500);
+    window->window()->resize(1920, 1080);
+    ASSERT_TRUE(spinUntil([&] { return secondPages() == 1; }));
+    spinFor(1500ms);
+    EXPECT_EQ(secondPages(), 1);
+    EXPECT_EQ(pc->categoryPage(), 1);
+    EXPECT_TRUE(pc->categoryHasMore());
+    EXPECT_EQ(grid->property("count").toInt(), 18);
+
+    // A choice starts the list again, and the grid asks again.
+    server.clearFaults();
+    click(window->window(), window->find(QStringLiteral("sort_hot")));
+    ASSERT_TRUE(spinUntil([&] { return pc->categoryPage() == 2 && !pc->categoryLoadingMore(); }));
+    EXPECT_EQ(secondPages(), 2);
+    EXPECT_EQ(pc->categoryVods().size(), 22);
+}
+
 TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
 {
     // The smallest window the shell allows.
