@@ -78,4 +78,30 @@ TEST_F(ShellOffline, DialogOverDialogLeavesTheLowerOneAsItWas)
     EXPECT_TRUE(spinUntil([&] { return !window.find(QStringLiteral("dialog_ImmAboutDialog")); }));
 }
 
+TEST_F(ShellOffline, CategoryPickerWithoutCategoriesSaysSo)
+{
+    shelltest::ShellWindow window(pc.get());
+    ASSERT_TRUE(window.window()) << window.errors().toStdString();
+    auto *shell
+        = qobject_cast<ImmersivePcShellState *>(window.find<QObject>(QStringLiteral("shellState")));
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(pc->categories().isEmpty());
+
+    shell->startShowCategoryPicker();
+    ASSERT_TRUE(spinUntil([&] { return window.find(QStringLiteral("noCategories")); }));
+    QQuickItem *note = window.find(QStringLiteral("noCategories"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("后端暂未返回分类"));
+    EXPECT_FALSE(window.find(QStringLiteral("categoryChip_0")));
+    testsupport::spinFor(std::chrono::milliseconds(400));
+    window.screenshot(QStringLiteral("category-picker-empty"));
+
+    // The close icon closes it without a result: the page stays.
+    QQuickItem *close = window.find(QStringLiteral("dialogClose"));
+    const QPoint at = close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint();
+    QTest::mouseClick(window.window(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(spinUntil([&] { return shell->dialogs()->pending().empty(); }));
+    EXPECT_EQ(shell->page(), ImmPage::Home);
+}
+
 } // namespace
