@@ -3,8 +3,24 @@
 #include "shell/continue_texts.h"
 #include "shell/hero_texts.h"
 #include "shell/home_layout.h"
+#include "shell/library_rules.h"
 #include "shell/network_image_provider.h"
 #include "shell/rail_channels.h"
+
+#include "backend/json_variant.h"
+
+namespace {
+
+imm::library::Kind libraryKind(const QString &kind)
+{
+    if (kind == u"history")
+        return imm::library::Kind::History;
+    if (kind == u"favorites")
+        return imm::library::Kind::Favorites;
+    return imm::library::Kind::Search;
+}
+
+} // namespace
 
 QString ImmRules::channelIcon(const QString &name) const
 {
@@ -81,4 +97,49 @@ QString ImmRules::withoutPc(const QString &name) const
 QString ImmRules::imageSource(const QString &address) const
 {
     return NetworkImageProvider::sourceFor(address);
+}
+
+int ImmRules::libraryColumns(qreal width) const
+{
+    return imm::library::gridColumns(width);
+}
+
+qreal ImmRules::libraryCellAspect() const
+{
+    return imm::library::kCellAspect;
+}
+
+int ImmRules::shelfLimit() const
+{
+    return imm::library::kShelfLimit;
+}
+
+QString ImmRules::libraryTitle(const QString &kind) const
+{
+    return imm::library::pageTexts(libraryKind(kind), QString()).title;
+}
+
+QString ImmRules::librarySubtitle(const QString &kind, const QString &searchField) const
+{
+    return imm::library::pageTexts(libraryKind(kind), searchField).subtitle;
+}
+
+QString ImmRules::libraryEmptyText(const QString &kind) const
+{
+    return imm::library::pageTexts(libraryKind(kind), QString()).emptyText;
+}
+
+QString ImmRules::libraryCount(int count) const
+{
+    return imm::library::countText(count);
+}
+
+QString ImmRules::roomDetail(const QVariantMap &room) const
+{
+    return imm::library::roomDetail(json::fromVariant(room));
+}
+
+QString ImmRules::accountName(const QString &token, const QString &displayName) const
+{
+    return imm::library::accountName(token, displayName);
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 
 class ImmRules : public QObject {
     Q_OBJECT
@@ -35,4 +36,15 @@ public:
     Q_INVOKABLE QString withoutPc(const QString &name) const;
     // The "net" image provider's address of a picture address; "" for an empty one.
     Q_INVOKABLE QString imageSource(const QString &address) const;
+
+    // Library pages. `kind` is "search", "history" or "favorites".
+    Q_INVOKABLE int libraryColumns(qreal width) const;
+    Q_INVOKABLE qreal libraryCellAspect() const;
+    Q_INVOKABLE int shelfLimit() const;
+    Q_INVOKABLE QString libraryTitle(const QString &kind) const;
+    Q_INVOKABLE QString librarySubtitle(const QString &kind, const QString &searchField) const;
+    Q_INVOKABLE QString libraryEmptyText(const QString &kind) const;
+    Q_INVOKABLE QString libraryCount(int count) const;
+    Q_INVOKABLE QString roomDetail(const QVariantMap &room) const;
+    Q_INVOKABLE QString accountName(const QString &token, const QString &displayName) const;
 };

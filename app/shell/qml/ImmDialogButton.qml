@@ -20,7 +20,10 @@ Rectangle {
     height: implicitHeight
     radius: 10
     opacity: enabled ? 1 : 0.45
-    color: highlighted ? (hovered ? PcTheme.accentHover : PcTheme.accent)
+    readonly property bool pressed: mouse.pressed && enabled
+    color: highlighted ? (pressed ? Qt.darker(PcTheme.accent, 1.15)
+                                  : hovered ? PcTheme.accentHover : PcTheme.accent)
+                       : pressed ? Qt.rgba(1, 1, 1, 0.16)
                        : flat ? (hovered ? Qt.rgba(1, 1, 1, 0.07) : "transparent")
                        : outlined ? (hovered ? Qt.rgba(1, 1, 1, 0.07) : "transparent")
                        : (hovered ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.06))

@@ -39,7 +39,8 @@ Item {
         objectName: "cardPicture"
         width: parent.width
         height: parent.height - textBlock.height - 8
-        scale: card.hovered ? 1.025 : 1.0
+        // A press sinks the picture a little under the finger.
+        scale: cardMouse.pressed ? 1.0 : card.hovered ? 1.025 : 1.0
         Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
         ImmRoundedClip {
@@ -62,7 +63,7 @@ Item {
             }
             Rectangle {
                 anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, card.hovered ? 0.18 : 0)
+                color: Qt.rgba(0, 0, 0, cardMouse.pressed ? 0.3 : card.hovered ? 0.18 : 0)
                 Behavior on color { ColorAnimation { duration: 150 } }
             }
         }

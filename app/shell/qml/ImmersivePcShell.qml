@@ -69,21 +69,75 @@ Item {
         id: categoryPage
         ImmCategoryBrowser { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight }
     }
+    // The library pages: one element, filled with each page's texts and list. The search
+    // subtitle follows the field as it stands; the results are those of the last search.
     Component {
         id: searchPage
-        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "search" }
+        ImmVodLibrary {
+            shell: shellState
+            pcState: root.pcState
+            topInset: root.topBarHeight
+            kind: "search"
+            title: ImmRules.libraryTitle(kind)
+            subtitle: ImmRules.librarySubtitle(kind, shellState.searchText)
+            emptyText: ImmRules.libraryEmptyText(kind)
+            vods: root.pcState ? root.pcState.searchVods : []
+            room: root.pcState ? root.pcState.roomSearchResult : ({})
+            lovedIds: root.pcState ? root.pcState.lovedIds : []
+            joinAvailable: true
+            onBack: shellState.startBackHome()
+            onPlayVod: function(vod) { shellState.startPlay(vod) }
+            onToggleLove: function(vod) { shellState.startToggleLove(vod) }
+            onJoinRoom: function(room) { shellState.startJoinSearchRoom(room) }
+        }
     }
     Component {
         id: historyPage
-        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "history" }
+        ImmVodLibrary {
+            shell: shellState
+            pcState: root.pcState
+            topInset: root.topBarHeight
+            kind: "history"
+            title: ImmRules.libraryTitle(kind)
+            subtitle: ImmRules.librarySubtitle(kind, "")
+            emptyText: ImmRules.libraryEmptyText(kind)
+            vods: root.pcState ? root.pcState.historyVods : []
+            lovedIds: root.pcState ? root.pcState.lovedIds : []
+            onBack: shellState.startBackHome()
+            onPlayVod: function(vod) { shellState.startPlay(vod) }
+            onToggleLove: function(vod) { shellState.startToggleLove(vod) }
+        }
     }
     Component {
         id: favoritesPage
-        ImmVodLibrary { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight; kind: "favorites" }
+        ImmVodLibrary {
+            shell: shellState
+            pcState: root.pcState
+            topInset: root.topBarHeight
+            kind: "favorites"
+            title: ImmRules.libraryTitle(kind)
+            subtitle: ImmRules.librarySubtitle(kind, "")
+            emptyText: ImmRules.libraryEmptyText(kind)
+            vods: root.pcState ? root.pcState.favoriteVideos : []
+            lovedIds: root.pcState ? root.pcState.lovedIds : []
+            onBack: shellState.startBackHome()
+            onPlayVod: function(vod) { shellState.startPlay(vod) }
+            onToggleLove: function(vod) { shellState.startToggleLove(vod) }
+        }
     }
     Component {
         id: membershipPage
-        ImmMembershipPage { shell: shellState; pcState: root.pcState; topInset: root.topBarHeight }
+        ImmMembershipPage {
+            shell: shellState
+            pcState: root.pcState
+            topInset: root.topBarHeight
+            onBack: shellState.startBackHome()
+            onShowAccount: shellState.startShowAccount()
+            // Not awaited: the page follows the state's notification.
+            onLogout: root.pcState.startLogout()
+            onPlayVod: function(vod) { shellState.startPlay(vod) }
+            onToggleLove: function(vod) { shellState.startToggleLove(vod) }
+        }
     }
 
     // 2. The channel rail.
@@ -98,7 +152,8 @@ Item {
         // frame.
         readonly property Item home: shellState.page === ImmPage.Home ? pageLoader.item : null
         blurSource: home && home.heroBackdrop && home.heroBackdrop.visible ? home.heroBackdrop : null
-        blurTop: home ? home.contentY : 0
+        // While the page switches, the loader may still hold the page that is going.
+        blurTop: home && home.contentY !== undefined ? home.contentY : 0
         // The blur joins once the first frame is up: a start-up frame has nothing to blur yet.
         blurActive: shellState.page === ImmPage.Home && shellState.firstFrameShown
     }
