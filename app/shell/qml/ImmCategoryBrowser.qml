@@ -152,13 +152,15 @@ Item {
                             onClicked: browserState.startChooseFilter(filterRow.row.key, "")
                         }
                         Repeater {
-                            model: filterRow.row.values || []
+                            // By position too: the chip under the pointer stays (and stays lit).
+                            model: (filterRow.row.values || []).length
                             delegate: ImmFilterChoice {
-                                required property string modelData
+                                required property int index
+                                readonly property string value: filterRow.row.values[index] || ""
                                 objectName: "filterValue"
-                                text: modelData
-                                selected: filterRow.row.selected === modelData
-                                onClicked: browserState.startChooseFilter(filterRow.row.key, modelData)
+                                text: value
+                                selected: filterRow.row.selected === value
+                                onClicked: browserState.startChooseFilter(filterRow.row.key, value)
                             }
                         }
                     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QWheelEvent>
@@ -283,7 +284,8 @@ TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
 
     // While the filtered load runs the bar under the grid moves.
     server.injectLatency(kLibrary, 700);
-    click(window->window(), chip(area(), QStringLiteral("美国")));
+    QPointer<QQuickItem> tapped = chip(area(), QStringLiteral("美国"));
+    click(window->window(), tapped);
     ASSERT_TRUE(spinUntil([&] { return browser->applying(); }));
     EXPECT_TRUE(window->find(QStringLiteral("applyProgress"))->isVisible());
     spinFor(300ms);
@@ -299,6 +301,9 @@ TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
         EXPECT_EQ(json::text(json::at(vod.map(), "vod_area")), "美国") << vod.name().toStdString();
     EXPECT_TRUE(chip(area(), QStringLiteral("美国"))->property("selected").toBool());
     EXPECT_FALSE(chip(area(), QStringLiteral("全部"))->property("selected").toBool());
+    // The chip under the pointer is the one that was tapped, still lit by the hover.
+    EXPECT_EQ(chip(area(), QStringLiteral("美国")), tapped.data());
+    EXPECT_TRUE(tapped && tapped->property("hovered").toBool());
 
     click(window->window(), window->find(QStringLiteral("sort_latest")));
     body = awaitLibraryRequests(*window, 3);
