@@ -23,6 +23,9 @@ Item {
     property var lovedIds: []
     // Whether joining the room found is offered (the search page only).
     property bool joinAvailable: false
+    // A different list starts at the top (a new search); otherwise the grid keeps its place,
+    // so unloving a title or a history reload does not jump.
+    property bool newListFromTop: false
 
     signal back()
     signal playVod(var vod)
@@ -36,6 +39,20 @@ Item {
     readonly property real contentWidth: Math.max(0, width - leftInset - rightInset)
     readonly property bool hasRoom: room !== null && room !== undefined
                                     && Object.keys(room).length > 0
+
+    readonly property string listKey: {
+        var ids = []
+        for (var i = 0; i < vods.length; ++i)
+            ids.push(vods[i].id)
+        return ids.join(",")
+    }
+    onListKeyChanged: {
+        if (!newListFromTop)
+            return
+        grid.cancelFlick()
+        // Back to where the grid starts, top margin included.
+        grid.contentY = grid.originY - grid.topMargin
+    }
 
     function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 

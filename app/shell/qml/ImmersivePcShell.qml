@@ -85,6 +85,7 @@ Item {
             room: root.pcState ? root.pcState.roomSearchResult : ({})
             lovedIds: root.pcState ? root.pcState.lovedIds : []
             joinAvailable: true
+            newListFromTop: true
             onBack: shellState.startBackHome()
             onPlayVod: function(vod) { shellState.startPlay(vod) }
             onToggleLove: function(vod) { shellState.startToggleLove(vod) }

@@ -162,7 +162,7 @@ TEST_F(ShellLibrary, SearchShowsTitlesAndTheWatchRoomOfACode)
     EXPECT_EQ(shell->pendingPlay().id(), wanted.id());
 }
 
-TEST_F(ShellLibrary, EmptySearchResultAtTheSmallestWindow)
+TEST_F(ShellLibrary, SearchGridAndEmptyResultAtTheSmallestWindow)
 {
     auto window = openPages(QSize(1080, 680));
     // A search with a few rows of results: four columns here, and the grid scrolls.
@@ -182,6 +182,15 @@ TEST_F(ShellLibrary, EmptySearchResultAtTheSmallestWindow)
     grid->setProperty("contentY", grid->property("contentY").toReal() + 200);
     spinFor(500ms);
     window->screenshot(QStringLiteral("library-search-scrolled-1080x680"));
+    const qreal top = -grid->property("topMargin").toReal();
+    EXPECT_GT(grid->property("contentY").toReal(), top);
+
+    // A heart keeps the place; the next search starts at the top.
+    runTask(pc->toggleLove(pc->searchVods().at(0)));
+    EXPECT_GT(grid->property("contentY").toReal(), top);
+    searchFor(QStringLiteral("的"));
+    ASSERT_FALSE(pc->searchVods().isEmpty());
+    EXPECT_EQ(grid->property("contentY").toReal(), top);
 
     searchFor(QStringLiteral("没有这样的片名zq"));
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("searchPage")); }));
