@@ -44,6 +44,7 @@ TEST(PlayableAddress, PassesWebAddressesAndFilesOnly)
             QStringLiteral("https://Example.com/V.MP4") },
         { plain, plain },
         { QStringLiteral("file://") + plain, plain },
+        { QStringLiteral("file://localhost") + plain, plain },
         { colon, colon },
     };
     for (const Case &c : cases)
@@ -72,6 +73,11 @@ TEST(PlayableAddress, RefusesEverythingElseWithAReadableText)
         { QStringLiteral("memory://abc"), unsupported },
         { QStringLiteral("rtmp://live.example.com/app"), unsupported },
         { QStringLiteral("smb://server/share/v.mp4"), unsupported },
+        // Another machine's files: on Windows, looking at them signs in to that machine.
+        { QStringLiteral("file://server/share/v.mp4"), unsupported },
+        { QStringLiteral("file:////server/share/v.mp4"), unsupported },
+        { QStringLiteral("\\\\server\\share\\v.mp4"), unsupported },
+        { QStringLiteral("//server/share/v.mp4"), unsupported },
         { QStringLiteral("http:/relative"), QStringLiteral("播放地址无效。") },
         { QStringLiteral("C:\\Videos\\missing.mp4"), missing },
         { QStringLiteral("relative/missing.mp4"), missing },
