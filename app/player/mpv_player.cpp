@@ -766,13 +766,14 @@ void MpvPlayer::releaseRenderContext(VideoSurface *surface)
         return;
     m_surface = nullptr;
     m_renderContextLive = false;
-    if (disposed() || !m_handle || (!m_fileLoaded && !m_open))
-        return;
-    // Waits for the engine: the picture must have left the render context before the renderer
-    // frees it, or the engine drops the video of the playing media altogether.
-    m_voOption = "null";
-    media::mpv().set_property_string(m_handle, "vo", "null");
-    restartPicture();
+    if (!disposed() && m_handle && (m_fileLoaded || m_open)) {
+        // Waits for the engine: the picture must have left the render context before the
+        // renderer frees it, or the engine drops the video of the playing media altogether.
+        m_voOption = "null";
+        media::mpv().set_property_string(m_handle, "vo", "null");
+        restartPicture();
+    }
+    emit renderContextReleased();
 }
 
 void MpvPlayer::switchVideoOutput(const char *output)

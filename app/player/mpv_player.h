@@ -65,6 +65,11 @@ public:
     // The output the engine decodes into now ("libmpv", "null", or empty before any video).
     QByteArray currentVideoOutput() const { return m_currentVo; }
 
+signals:
+    // The surface that drew this player's picture let it go: another surface bound to the
+    // player may take it now (the engine draws into one at a time).
+    void renderContextReleased();
+
 private:
     enum class Request : std::uint8_t {
         None,

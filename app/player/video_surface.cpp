@@ -42,6 +42,8 @@ struct SurfaceRelay {
 
 namespace {
 
+constexpr int kRenderRetries = 3;
+
 void *glProcAddress(void *, const char *name)
 {
     QOpenGLContext *context = QOpenGLContext::currentContext();
@@ -87,6 +89,10 @@ public:
         };
         if (media::mpv().render_context_create(&m_context, core->handle(), params) < 0) {
             m_context = nullptr;
+            if (surface->m_renderRetries > 0 && m_relay) {
+                --surface->m_renderRetries;
+                m_relay->requestUpdate();
+            }
             return;
         }
         m_core = std::move(core);
@@ -183,8 +189,15 @@ void VideoSurface::setPlayer(MediaPlayer *player)
             update();
             updateAwake();
         });
-        if (auto *mpv = qobject_cast<MpvPlayer *>(player))
+        if (auto *mpv = qobject_cast<MpvPlayer *>(player)) {
             mpv->applyFit(m_fit);
+            // Another surface held the picture when this one bound the player: try again once
+            // it has let go.
+            m_connections << connect(mpv, &MpvPlayer::renderContextReleased, this, [this] {
+                m_renderRetries = kRenderRetries;
+                update();
+            });
+        }
     }
     update();
     updateAwake();

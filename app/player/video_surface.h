@@ -6,8 +6,9 @@
 // player plays and the item is shown, it keeps the display awake.
 //
 // A player shows on one surface at a time. Replacing a surface (a layout that rebuilds its
-// items) is fine: the picture moves to the next surface that binds the player. A player that is
-// not the engine's own (the test fake) shows black.
+// items) is fine: the picture moves to the next surface that binds the player, or to one that
+// bound it meanwhile, once the surface that shows it goes or lets go of the player. A player
+// that is not the engine's own (the test fake) shows black.
 
 #include "player/media_player.h"
 
@@ -65,4 +66,7 @@ private:
     std::shared_ptr<media::SurfaceRelay> m_relay;
     int m_frames = 0;
     bool m_awake = false;
+    // Frames in which the renderer tries again to get the picture, held by another surface a
+    // moment ago (its renderer may let go only in the same frame as this one tries).
+    int m_renderRetries = 0;
 };

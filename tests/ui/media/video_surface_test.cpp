@@ -211,6 +211,31 @@ TEST(VideoSurface, ThePictureMovesToTheNextSurface)
     EXPECT_TRUE(player.playing());
 }
 
+TEST(VideoSurface, ASurfaceThatWaitedTakesThePictureWhenTheOtherLetsGo)
+{
+    // During a layout switch the new layout's surface may bind the player while the old one
+    // still shows it; the engine draws into one surface at a time.
+    for (const bool deleted : { true, false }) {
+        SCOPED_TRACE(deleted ? "the other is deleted" : "the other lets the player go");
+        MpvPlayer player;
+        SurfaceWindow view;
+        VideoSurface *first = view.surface;
+        first->setPlayer(&player);
+        runTask(player.open(mediatest::server().bandsUrl(), true), 20s);
+        SurfaceWindow::expectProbes(view.waitFor(kContain), kContain);
+
+        view.addSurface()->setPlayer(&player);
+        view.surface->setFit(PictureFit::Fill);
+        spinFor(300ms);
+        if (deleted)
+            delete first;
+        else
+            first->setPlayer(nullptr);
+        SurfaceWindow::expectProbes(view.waitFor(kFill), kFill);
+        EXPECT_TRUE(player.playing());
+    }
+}
+
 TEST(VideoSurface, ADisposedPlayerLeavesItBlack)
 {
     SurfaceWindow view;
