@@ -28,6 +28,28 @@ Item {
     readonly property alias contentY: flick.contentY
     readonly property alias heroBackdrop: hero.backdrop
 
+    // Cards below the first screen are made once they come within half a screen of the view
+    // and then kept: most of the page lies below the first screen and much of it is never
+    // scrolled to. The line moves only where the layout has settled (on scrolling, or a moment
+    // after a resize or new content), so sections still finding their place make nothing.
+    property real buildLine: 0
+    signal buildLineMoved()
+    function moveBuildLine() {
+        buildLine = flick.contentY + flick.height * 1.5
+        buildLineMoved()
+    }
+    function settleSoon() { settle.restart() }
+    Timer {
+        id: settle
+        interval: 60
+        onTriggered: page.moveBuildLine()
+    }
+    onHeightChanged: settleSoon()
+    onWidthChanged: settleSoon()
+    onRecommendedChanged: settleSoon()
+    onShelvesChanged: settleSoon()
+    onHistoryChanged: settleSoon()
+
     function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 
     Flickable {
@@ -40,6 +62,7 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         clip: true
         maximumFlickVelocity: 4000
+        onContentYChanged: page.moveBuildLine()
 
         Column {
             id: column
@@ -107,6 +130,7 @@ Item {
 
             // The sections below the first screen are built while the first frame shows.
             Loader {
+                id: recommendLoader
                 objectName: "recommendLoader"
                 x: page.leftInset
                 width: page.sectionWidth
@@ -127,6 +151,7 @@ Item {
                     sourceComponent: ImmHomeShelf {
                         row: page.shelves[shelfLoader.index] || ({})
                         home: page
+                        pageTop: shelfLoader.y
                     }
                 }
             }
@@ -152,14 +177,34 @@ Item {
                 Repeater {
                     // By position, so that a refreshed title (new remarks, same id) shows.
                     model: page.recommended.length
-                    delegate: ImmLibraryCard {
+                    delegate: Item {
+                        id: cell
                         required property int index
+                        property bool built: false
+                        function build() {
+                            const row = Math.floor(index / grid.cellColumns)
+                            const top = recommendLoader.y + grid.y
+                                + row * (height + grid.rowSpacing)
+                            if (!built && width > 0 && top < page.buildLine)
+                                built = true
+                        }
                         width: grid.cellWidth
                         height: grid.cellWidth / 0.68
-                        vod: page.recommended[index]
-                        loved: page.isLoved(vod)
-                        onPlay: page.shell.startPlay(vod)
-                        onToggleLove: page.shell.startToggleLove(vod)
+                        Component.onCompleted: page.settleSoon()
+                        Connections {
+                            target: page
+                            function onBuildLineMoved() { cell.build() }
+                        }
+                        Loader {
+                            anchors.fill: parent
+                            active: cell.built
+                            sourceComponent: ImmLibraryCard {
+                                vod: page.recommended[cell.index]
+                                loved: page.isLoved(vod)
+                                onPlay: page.shell.startPlay(vod)
+                                onToggleLove: page.shell.startToggleLove(vod)
+                            }
+                        }
                     }
                 }
             }

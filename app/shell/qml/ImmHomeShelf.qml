@@ -8,6 +8,18 @@ Column {
     objectName: "shelf"
     property var row: ({})
     property var home: null
+    // Where the shelf starts on the home page; its cards are made once the page's build line
+    // passes it, and then kept.
+    property real pageTop: 0
+    property bool built: false
+    Component.onCompleted: home.settleSoon()
+    Connections {
+        target: shelf.home
+        function onBuildLineMoved() {
+            if (!shelf.built && shelf.pageTop < shelf.home.buildLine)
+                shelf.built = true
+        }
+    }
     readonly property var vods: row.vods || []
 
     spacing: 16
@@ -37,7 +49,7 @@ Column {
         boundsBehavior: Flickable.DragAndOvershootBounds
         // By position: the same titles keep their cards (and the row its scroll position),
         // refreshed details still show.
-        model: shelf.vods.length
+        model: shelf.built ? shelf.vods.length : 0
         delegate: Item {
             required property int index
             readonly property var vod: shelf.vods[index]

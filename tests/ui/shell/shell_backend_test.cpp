@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QProcess>
 #include <QQuickWindow>
@@ -132,6 +134,7 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
         5s);
     EXPECT_TRUE(arrived);
     EXPECT_GT(samples, 5);
+
 }
 
 TEST_F(ShellBackend, NotificationsThatKeepTheTitleLeaveTheHeroAlone)
@@ -314,6 +317,76 @@ TEST_F(ShellBackend, LooksAtTheMinimumSizeAndWhileHovering)
     shell->showMessage(QStringLiteral("无法打开更新下载地址"), true);
     spinFor(500ms);
     window->screenshot(QStringLiteral("message-error"));
+}
+
+// Items named `name` in the visual tree under `item`.
+void collectItems(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, name, found);
+}
+
+int countItems(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    collectItems(item, name, found);
+    return int(found.size());
+}
+
+TEST_F(ShellBackend, HomeCardsBelowTheFirstScreenAreMadeAsTheyComeIntoView)
+{
+    auto window = open();
+    ImmersivePcShellState *shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    const int shelfCount = int(pc->homeShelfRows().size());
+    const int recommended = int(pc->recommendVods().size());
+    ASSERT_GE(shelfCount, 1);
+    ASSERT_GT(recommended, 12);
+    // Found afresh each time: the sections are rebuilt when the home content arrives again.
+    const auto shelves = [&] {
+        QList<QQuickItem *> found;
+        collectItems(window->window()->contentItem(), QStringLiteral("shelf"), found);
+        std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        return found;
+    };
+    const auto gridCards = [&] {
+        QQuickItem *grid = window->find(QStringLiteral("recommendGrid"));
+        return grid ? countItems(grid, QStringLiteral("cardHeart")) : -1;
+    };
+    const auto lastShelfCards = [&] {
+        const QList<QQuickItem *> found = shelves();
+        return found.isEmpty() ? -1 : countItems(found.last(), QStringLiteral("cardHeart"));
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        return shelves().size() == shelfCount && window->find(QStringLiteral("recommendGrid"));
+    }));
+
+    // The first screen shows the grid's first row; the rows far below wait.
+    ASSERT_TRUE(spinUntil([&] { return gridCards() > 0; }));
+    spinFor(500ms);
+    const int firstCards = gridCards();
+    EXPECT_GE(firstCards,
+              window->find(QStringLiteral("recommendGrid"))->property("columns").toInt());
+    EXPECT_LT(firstCards, recommended);
+    EXPECT_EQ(lastShelfCards(), 0);
+
+    // Scrolled to the end, everything passed on the way has its cards, and they stay when
+    // the page goes back up.
+    QQuickItem *scroll = window->find(QStringLiteral("homeScroll"));
+    scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+    ASSERT_TRUE(spinUntil([&] { return lastShelfCards() > 0; }));
+    EXPECT_EQ(gridCards(), recommended);
+    for (QQuickItem *shelf : shelves())
+        EXPECT_GT(countItems(shelf, QStringLiteral("cardHeart")), 0);
+    window->screenshot(QStringLiteral("home-bottom"));
+    scroll->setProperty("contentY", 0);
+    spinFor(300ms);
+    EXPECT_EQ(gridCards(), recommended);
+    EXPECT_GT(lastShelfCards(), 0);
 }
 
 TEST_F(ShellBackend, LoadingShowsTheSpinner)
