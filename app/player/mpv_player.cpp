@@ -618,6 +618,9 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play)
     m_pacer.reset();
     beginOpen(url);
     updateClock();
+    // A listener of the announcements above may have disposed the player.
+    if (!m_handle)
+        throw AppError(media::disposedText());
 
     if (m_voOption != kAllOutputs) {
         m_voOption = kAllOutputs;

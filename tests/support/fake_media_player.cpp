@@ -84,6 +84,9 @@ QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
     m_loaded = false;
     beginOpen(url);
     m_exactPosition = 0;
+    // A listener of the announcements above may have disposed the player.
+    if (disposed())
+        throw AppError(media::disposedText());
 
     PendingOpen pending;
     pending.media = m_media.value(url.trimmed(), m_defaultMedia);

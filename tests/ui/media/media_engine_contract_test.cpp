@@ -366,6 +366,24 @@ TYPED_TEST(MediaEngineContract, DisposeWhileOpeningFailsTheOpenAndIsFinal)
     }
 }
 
+TYPED_TEST(MediaEngineContract, AListenerThatDisposesAtTheStartOfAnOpenFailsIt)
+{
+    // The open announces its start (buffering, nothing playing) before it asks the engine; a
+    // screen that gives up the player right then must not leave the open going on without it.
+    MediaPlayer *player = this->player.get();
+    QObject::connect(player, &MediaPlayer::bufferingChanged, player, [player](bool on) {
+        if (on)
+            player->dispose();
+    });
+    auto open = mediatest::start(player->open(TypeParam::clip(), true));
+    ASSERT_TRUE(spinUntil([&] { return open->done; }, 3s));
+    EXPECT_EQ(open->error, media::disposedText());
+    spinFor(200ms);
+    EXPECT_TRUE(player->disposed());
+    EXPECT_FALSE(player->playing());
+    EXPECT_EQ(player->durationMs(), 0);
+}
+
 TYPED_TEST(MediaEngineContract, ANewerOpenReplacesAPendingOne)
 {
     auto first = mediatest::start(this->player->open(TypeParam::stalled(), true));
