@@ -438,12 +438,19 @@ void MpvPlayer::handleEndFile(const mpv_event &event)
             // refuse), and the open follows the first of them.
             if (end->playlist_insert_num_entries > 0) {
                 m_open->entryId = end->playlist_insert_id;
+                m_open->lastEntryId
+                    = end->playlist_insert_id + end->playlist_insert_num_entries - 1;
                 m_open->started = m_lastStartedEntry == m_open->entryId;
             } else {
                 finishOpen(openErrorText(MPV_ERROR_NOTHING_TO_PLAY));
             }
             break;
         case MPV_END_FILE_REASON_ERROR:
+            if (m_open->entryId < m_open->lastEntryId) {
+                ++m_open->entryId;
+                m_open->started = m_lastStartedEntry == m_open->entryId;
+                break;
+            }
             finishOpen(openErrorText(end->error));
             break;
         case MPV_END_FILE_REASON_EOF:

@@ -85,6 +85,9 @@ private:
         std::uint32_t serial = 0;
         media::EngineWaiter waiter;
         std::int64_t entryId = -1;
+        // The last entry a playlist at the address brought in: an entry that fails before it
+        // passes the open on to the next, as the engine goes on with that one.
+        std::int64_t lastEntryId = -1;
         bool started = false;
     };
     struct PendingSeek {

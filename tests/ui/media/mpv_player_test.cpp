@@ -101,6 +101,19 @@ TEST(MpvPlayer, APlaylistAddressPlaysItsFirstEntryAsTheMedia)
     EXPECT_FALSE(player.completed());
 }
 
+TEST(MpvPlayer, APlaylistWhoseFirstEntryFailsOpensTheNext)
+{
+    // The engine goes on to the next entry; the open goes with it instead of failing while the
+    // engine plays on unseen.
+    MpvPlayer player;
+    runTask(player.open(mediatest::server().url(QStringLiteral("/mixed.m3u")), false), 20s);
+    EXPECT_TRUE(player.error().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return player.duration() > Ms(0); }, 10s));
+    EXPECT_NEAR(player.durationMs(), mediatest::kBandsLength.count(), 300);
+    runTask(player.seek(3000ms), 15s);
+    EXPECT_NEAR(player.positionMs(), 3000, 500);
+}
+
 TEST(MpvPlayer, APlaylistFromTheNetworkOpensNothingLocal)
 {
     // Entries that are not web addresses are refused by the engine; the open fails instead of

@@ -163,11 +163,18 @@ MediaServer::MediaServer()
     s.Get("/truncated-tail.mp4", [truncatedTail](const httplib::Request &, httplib::Response &res) {
         res.set_content(truncatedTail, "video/mp4");
     });
-    // Playlists: one that names the bands clip on this server twice, and one that names only
-    // what the engine must not open when an address from the network hands it over.
+    // Playlists: one that names the bands clip on this server twice, one that names a missing
+    // file first, and one that names only what the engine must not open when an address from
+    // the network hands it over.
     s.Get("/playlist.m3u", [this](const httplib::Request &, httplib::Response &res) {
         const std::string entry = bandsUrl().toStdString() + "\n";
         res.set_content("#EXTM3U\n" + entry + entry, "audio/x-mpegurl");
+    });
+    s.Get("/mixed.m3u", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content("#EXTM3U\n"
+                + url(QStringLiteral("/media/media-test-missing.mp4")).toStdString() + "\n"
+                + bandsUrl().toStdString() + "\n",
+            "audio/x-mpegurl");
     });
     const std::string unsafe = "#EXTM3U\nlavfi://color=c=red\n" + c.bands.toStdString() + "\n";
     s.Get("/unsafe.m3u", [unsafe](const httplib::Request &, httplib::Response &res) {

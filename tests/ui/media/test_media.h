@@ -38,6 +38,7 @@ inline constexpr std::chrono::milliseconds kBandsLength { 10000 };
 //   /truncated.mp4    the first 40 % of the bands clip (index at the front)
 //   /truncated-tail.mp4  the first 40 % of the bands clip with its index at the end
 //   /playlist.m3u     a playlist naming the bands clip on this server, twice
+//   /mixed.m3u        a playlist naming a missing file, then the bands clip
 //   /unsafe.m3u       a playlist naming a lavfi:// graph and the bands clip as a local file
 // stalledUrl() is a server that takes the connection and never answers.
 class MediaServer {
