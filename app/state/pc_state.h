@@ -259,6 +259,8 @@ private:
     int m_categoryPage = 0;
     bool m_categoryHasMore = false;
     bool m_categoryLoadingMore = false;
+    // Counts the first-page loads; a page whose load was overtaken by a newer one is dropped.
+    quint64 m_categoryGeneration = 0;
     QList<Vod> m_searchVods;
     Json m_roomSearchResult = Json::object();
     Json m_selectedCategory = Json::object();

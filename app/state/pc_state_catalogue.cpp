@@ -281,6 +281,7 @@ QString PcState::shelfTitle(const Json &category)
 QCoro::Task<> PcState::loadCategory(Json category, Json filters, QString sort)
 {
     QPointer<PcState> guard(this);
+    const quint64 generation = ++m_categoryGeneration;
     const qint64 id = categoryId(category);
     m_selectedCategory = category.is_object() ? std::move(category) : Json::object();
     m_categoryFilters = textFilters(filters);
@@ -294,13 +295,14 @@ QCoro::Task<> PcState::loadCategory(Json category, Json filters, QString sort)
             { "filter", m_categoryFilters }, { "sort", m_categorySort.toStdString() } };
         try {
             const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/library"), body);
-            if (!guard)
+            // Another category or other choices were asked for meanwhile: theirs is the list.
+            if (!guard || generation != m_categoryGeneration)
                 co_return;
             QList<Vod> vods = vodList(answer);
             m_categoryHasMore = vods.size() >= kCategoryPageSize;
             m_categoryVods->replace(std::move(vods));
         } catch (...) {
-            if (!guard)
+            if (!guard || generation != m_categoryGeneration)
                 co_return;
             m_categoryVods->replace({});
             m_categoryHasMore = false;
@@ -322,6 +324,7 @@ QCoro::Task<> PcState::loadMoreCategory()
         co_return;
 
     QPointer<PcState> guard(this);
+    const quint64 generation = m_categoryGeneration;
     m_categoryLoadingMore = true;
     notify();
     const Json body
@@ -329,7 +332,9 @@ QCoro::Task<> PcState::loadMoreCategory()
               { "filter", m_categoryFilters }, { "sort", m_categorySort.toStdString() } };
     try {
         const Json answer = co_await m_api.post(QStringLiteral("/api/v1/vod/library"), body);
-        if (!guard)
+        // A page of a list that a new first page has replaced meanwhile belongs to nobody (and
+        // the loading flag is the new list's now).
+        if (!guard || generation != m_categoryGeneration)
             co_return;
         const QList<Vod> page = vodList(answer);
         m_categoryVods->append(newTitlesOfPage(m_categoryVods->vods(), page));
@@ -337,7 +342,7 @@ QCoro::Task<> PcState::loadMoreCategory()
         // A full page promises another even when all of it was already shown.
         m_categoryHasMore = page.size() >= kCategoryPageSize;
     } catch (...) {
-        if (!guard)
+        if (!guard || generation != m_categoryGeneration)
             co_return;
     }
     m_categoryLoadingMore = false;

@@ -104,6 +104,47 @@ TEST_F(Catalogue, FurtherPagesAppendOnlyNewTitles)
     EXPECT_EQ(libraryRequests(), 0);
 }
 
+// The user moves on while a page is on its way: the late answer must not land in the new list.
+TEST_F(Catalogue, AnswersOfOvertakenLoadsAreDropped)
+{
+    auto state = readyState();
+    const QList<Json> categories = state->categories();
+    Json dramas;
+    for (const Json &category : categories) {
+        if (json::integer(category["type_id"]) == 6)
+            dramas = category;
+    }
+    ASSERT_TRUE(dramas.is_object());
+    const Json other = categories[0];
+    ASSERT_NE(json::integer(other["type_id"]), 6);
+    const auto firstPageOf = [&](const Json &category) {
+        return idsOf(server().data(QStringLiteral("/api/v1/vod/library"),
+            { { "ptype", category["type_id"] }, { "page", 1 }, { "limit", 18 },
+                { "filter", Json::object() }, { "sort", "hot" } }));
+    };
+    const QString library = QStringLiteral("/api/v1/vod/library");
+
+    // A slow first page, overtaken by another category.
+    server().injectLatency(library, 800, 1);
+    QCoro::Task<> slow = state->loadCategory(dramas);
+    runTask(state->loadCategory(other));
+    runTask(std::move(slow));
+    EXPECT_EQ(idsOf(state->categoryVods()), firstPageOf(other));
+    EXPECT_EQ(state->selectedCategory(), other);
+
+    // A slow further page, overtaken by a new first page.
+    runTask(state->loadCategory(dramas));
+    ASSERT_TRUE(state->categoryHasMore());
+    server().injectLatency(library, 800, 1);
+    QCoro::Task<> more = state->loadMoreCategory();
+    ASSERT_TRUE(state->categoryLoadingMore());
+    runTask(state->loadCategory(other));
+    runTask(std::move(more));
+    EXPECT_EQ(idsOf(state->categoryVods()), firstPageOf(other));
+    EXPECT_EQ(state->categoryPage(), 1);
+    EXPECT_FALSE(state->categoryLoadingMore());
+}
+
 TEST_F(Catalogue, CategoryWithoutIdIsFilteredLocally)
 {
     auto state = readyState();
