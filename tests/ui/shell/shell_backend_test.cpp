@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QPointer>
 #include <QProcess>
@@ -34,7 +35,7 @@ using testsupport::spinUntil;
 TEST_F(ShellBackend, RailShowsTheCategories)
 {
     auto window = open();
-    QStringList expected{QStringLiteral("首页")};
+    QStringList expected { QStringLiteral("首页") };
     for (const Json &category : pc->categories()) {
         const QString name = imm::categoryName(category);
         if (!name.isEmpty() && name != u"全部" && !expected.contains(name))
@@ -81,7 +82,7 @@ TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
     EXPECT_EQ(facts->property("text").toString(), imm::heroFacts(first));
     EXPECT_FALSE(facts->property("text").toString().isEmpty());
     EXPECT_EQ(window->find(QStringLiteral("heroDescription"))->property("text").toString(),
-              imm::heroDescription(first));
+        imm::heroDescription(first));
 
     // A poster of the strip picks its title.
     dismissStartupDialogs(shell);
@@ -193,7 +194,7 @@ TEST_F(ShellBackend, PosterStripKeepsTheLitPosterInView)
         const qreal x = poster->mapToItem(strip, QPointF(0, 0)).x();
         return x >= -0.5 && x + poster->width() <= strip->width() + 0.5;
     };
-    for (int index : {count - 1, 0, count - 2}) {
+    for (int index : { count - 1, 0, count - 2 }) {
         SCOPED_TRACE(index);
         shell->selectHero(index);
         EXPECT_TRUE(spinUntil([&] { return inView(index); }, 3s));
@@ -220,25 +221,31 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
     const auto writeHistory = [&](const Json &list) {
         QProcess writer;
         writer.start(QStringLiteral(YARLO_BUILD_DIR "/tests/shell_history_writer"),
-                     {install.dataDir(), json::dumpText(list)});
+            { install.dataDir(), json::dumpText(list) });
         ASSERT_TRUE(writer.waitForFinished(10000));
         ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     };
     // Focus goes elsewhere and comes back.
     QQuickWindow other;
     other.resize(200, 200);
-    const auto refocus = [&] {
-        other.show();
-        other.requestActivate();
-        spinUntil([&] { return !window->window()->isActive(); }, 5s);
-        window->window()->requestActivate();
+    // Under a loaded X server an activation can get lost; the focus change is then tried again
+    // (the point is that regaining focus reloads, not that the first request is honoured).
+    const auto refocusUntil = [&](const std::function<bool()> &shown) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            other.show();
+            other.requestActivate();
+            spinUntil([&] { return !window->window()->isActive(); }, 5s);
+            window->window()->requestActivate();
+            if (spinUntil(shown, 8s))
+                return true;
+        }
+        return false;
     };
-    writeHistory(Json::array({record}));
+    writeHistory(Json::array({ record }));
     spinFor(200ms);
     EXPECT_FALSE(section->isVisible());
 
-    refocus();
-    ASSERT_TRUE(spinUntil([&] { return section->isVisible(); }, 30s))
+    ASSERT_TRUE(refocusUntil([&] { return section->isVisible(); }))
         << "active: " << window->window()->isActive();
     QQuickItem *progress = window->find(QStringLiteral("continueProgress"));
     ASSERT_TRUE(progress);
@@ -251,15 +258,11 @@ TEST_F(ShellBackend, ContinueRowAppearsWhenTheWindowRegainsFocus)
 
     // The player goes on with the same title: the card shows the new position.
     record["progress_seconds"] = 600;
-    writeHistory(Json::array({record}));
-    refocus();
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            QQuickItem *shown = window->find(QStringLiteral("continueProgress"));
-            return shown && shown->property("text").toString() == u"已看到 10:00 / 45:00";
-        },
-        30s))
-        << json::dumpText(pc->historyVods().at(0).map().value("progress_seconds", Json()))
+    writeHistory(Json::array({ record }));
+    EXPECT_TRUE(refocusUntil([&] {
+        QQuickItem *shown = window->find(QStringLiteral("continueProgress"));
+        return shown && shown->property("text").toString() == u"已看到 10:00 / 45:00";
+    })) << json::dumpText(pc->historyVods().at(0).map().value("progress_seconds", Json()))
                .toStdString();
 }
 
@@ -273,7 +276,7 @@ TEST_F(ShellBackend, CloseButtonAsksBeforeClosing)
     click(window->window(), window->find(QStringLiteral("closeButton")));
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("confirmAccept")); }));
     EXPECT_EQ(window->find(QStringLiteral("confirmText"))->property("text").toString(),
-              QStringLiteral("确定要退出软件吗？"));
+        QStringLiteral("确定要退出软件吗？"));
     spinFor(400ms);
     window->screenshot(QStringLiteral("close-confirmation"));
 
@@ -307,7 +310,9 @@ TEST_F(ShellBackend, LooksAtTheMinimumSizeAndWhileHovering)
     QQuickItem *scroll = window->find(QStringLiteral("homeScroll"));
     QQuickItem *grid = window->find(QStringLiteral("recommendGrid"));
     ASSERT_TRUE(scroll && grid);
-    scroll->setProperty("contentY", grid->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y() - 120);
+    scroll->setProperty("contentY",
+        grid->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y()
+            - 120);
     spinFor(600ms);
     const QPointF firstCard = grid->mapToScene(QPointF(60, 80));
     QTest::mouseMove(window->window(), firstCard.toPoint());
