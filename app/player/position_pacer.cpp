@@ -17,6 +17,13 @@ std::optional<PositionPacer::Ms> PositionPacer::engineValue(Ms value, Ms now, bo
 {
     m_engine = value;
     m_engineAt = now;
+    if (!jump && m_shown && value < *m_shown && *m_shown - value <= kMaxLead) {
+        // The estimates ran ahead of an engine that was late (a stall, a loaded machine): the
+        // clock holds where it is until the engine passes it, instead of stepping back, which
+        // listeners would take for a seek.
+        m_pending = false;
+        return std::nullopt;
+    }
     if (jump || !m_shown || std::abs((value - *m_shown).count()) > kUnexpectedJump.count()
         || now - m_shownAt >= kMinSpacing) {
         return show(value, now);

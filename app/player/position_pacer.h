@@ -6,7 +6,8 @@
 // a second, which is too seldom for a clock that must never jump. The pacer announces at most one
 // position per kMinSpacing and, while the clock runs and the engine stays silent for kMaxSilence,
 // an estimate from the last reported position and the speed. An estimate never leads the engine
-// by more than kMaxLead, so the engine's next report never steps back by more than that.
+// by more than kMaxLead; an engine report behind an estimate is held back until the engine
+// passes it, so during playback the announced clock never steps back.
 //
 // Pure logic on a caller-supplied clock, so the rules are checked without a player.
 

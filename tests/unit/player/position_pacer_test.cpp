@@ -102,6 +102,30 @@ TEST(PositionPacer, AStalledEngineIsNotOutrunByMoreThanTheLead)
     EXPECT_GE(shown.back().wall, 1900ms);
 }
 
+TEST(PositionPacer, AnEngineCatchingUpAfterAStallNeverStepsTheClockBack)
+{
+    PositionPacer pacer;
+    ASSERT_EQ(pacer.engineValue(1000ms, 0ms, true), 1000ms);
+    std::optional<Ms> shown;
+    for (Ms t = 20ms; t <= 600ms; t += 20ms) {
+        if (const auto v = pacer.tick(t, true, 1.0, 0ms))
+            shown = v;
+    }
+    ASSERT_EQ(shown, 1000ms + PositionPacer::kMaxLead);
+
+    // The engine comes back behind the estimate: nothing is announced until it passes it.
+    EXPECT_EQ(pacer.engineValue(1040ms, 620ms), std::nullopt);
+    for (Ms t = 640ms; t <= 760ms; t += 20ms) {
+        if (const auto v = pacer.tick(t, true, 1.0, 0ms)) {
+            EXPECT_GE(*v, *shown);
+        }
+    }
+    EXPECT_EQ(pacer.engineValue(1200ms, 780ms), std::nullopt);
+    EXPECT_EQ(pacer.engineValue(1300ms, 880ms), 1300ms);
+    // A seek backwards is still announced at once.
+    EXPECT_EQ(pacer.engineValue(200ms, 900ms, true), 200ms);
+}
+
 TEST(PositionPacer, EstimatesStopAtTheEnd)
 {
     Playback slow { 500ms, 1.0 };
