@@ -135,7 +135,6 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
         5s);
     EXPECT_TRUE(arrived);
     EXPECT_GT(samples, 5);
-
 }
 
 TEST_F(ShellBackend, NotificationsThatKeepTheTitleLeaveTheHeroAlone)
@@ -388,10 +387,14 @@ TEST_F(ShellBackend, HomeCardsBelowTheFirstScreenAreMadeAsTheyComeIntoView)
     for (QQuickItem *shelf : shelves())
         EXPECT_GT(countItems(shelf, QStringLiteral("cardHeart")), 0);
     window->screenshot(QStringLiteral("home-bottom"));
+    // (A shelf made anew by a refresh of the home content waits again until it is near.)
+    const QPointer<QQuickItem> last = shelves().last();
     scroll->setProperty("contentY", 0);
     spinFor(300ms);
     EXPECT_EQ(gridCards(), recommended);
-    EXPECT_GT(lastShelfCards(), 0);
+    if (last) {
+        EXPECT_GT(countItems(last, QStringLiteral("cardHeart")), 0);
+    }
 }
 
 TEST_F(ShellBackend, LoadingShowsTheSpinner)
