@@ -151,8 +151,13 @@ QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
         m_showMedia = true;
         notify();
     } catch (...) {
-        // The still picture stays; a preview that does not open is not worth a message.
+        // The still picture stays; a preview that does not open is not worth a message, nor
+        // an idle engine kept until the next title.
         if (guard && m_mediaKey == key) {
+            if (m_player == player) {
+                disconnect(m_completedSubscription);
+                releasePlayer();
+            }
             m_showMedia = false;
             notify();
         }

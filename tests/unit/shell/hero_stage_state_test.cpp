@@ -104,6 +104,9 @@ TEST_F(HeroStage, VideoThatFailsKeepsTheStillAndDoesNotTryTheGif)
     spinFor(50ms);
     EXPECT_FALSE(stage.showMedia());
     EXPECT_EQ(stage.mediaCycle(), 0);
+    // The player that could not open is let go, not kept idle until the next title.
+    EXPECT_EQ(stage.player(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return FakeMediaPlayer::all().isEmpty(); }));
 }
 
 TEST_F(HeroStage, GifCyclesWithAFreshIdentity)
