@@ -5,12 +5,17 @@
 #include "player/mpv_library.h"
 #include "player/mpv_player.h"
 
+#include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QQuickFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace media {
@@ -26,7 +31,7 @@ struct SurfaceRelay {
     {
         std::lock_guard lock(mutex);
         if (surface)
-            QMetaObject::invokeMethod(surface, "update", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(surface, "requestFrame", Qt::QueuedConnection);
     }
 
     void frameDrawn()
@@ -59,6 +64,70 @@ void onEngineUpdate(void *context)
 
 } // namespace
 
+namespace media {
+
+// A view's render context over the bound player's engine instance, which it keeps alive for as
+// long as the context lives.
+struct RenderBinding {
+    std::shared_ptr<MpvCore> core;
+    std::shared_ptr<SurfaceRelay> relay;
+    mpv_render_context *context = nullptr;
+
+    // The instance the surface's player renders from now (null: none or not the engine's).
+    static std::shared_ptr<MpvCore> coreOf(VideoSurface *surface)
+    {
+        auto *player = qobject_cast<MpvPlayer *>(surface->m_player.data());
+        return player ? player->renderCore() : nullptr;
+    }
+
+    // Creates the context over `params` (after the previous one went). Another surface may
+    // still hold the player's picture: a failure tries again in the next frames, a few times.
+    void create(VideoSurface *surface, std::shared_ptr<MpvCore> from, mpv_render_param *params)
+    {
+        relay = surface->m_relay;
+        if (!from)
+            return;
+        if (mpv().render_context_create(&context, from->handle(), params) < 0) {
+            context = nullptr;
+            if (surface->m_renderRetries > 0 && relay) {
+                --surface->m_renderRetries;
+                relay->requestUpdate();
+            }
+            return;
+        }
+        core = std::move(from);
+        mpv().render_context_set_update_callback(context, onEngineUpdate, relay.get());
+        qobject_cast<MpvPlayer *>(surface->m_player.data())->noteRenderContext(surface);
+    }
+
+    void free()
+    {
+        if (context) {
+            mpv().render_context_set_update_callback(context, nullptr, nullptr);
+            mpv().render_context_free(context);
+            context = nullptr;
+        }
+        // Last reference gone: the engine instance is destroyed (off this thread).
+        core.reset();
+    }
+};
+
+} // namespace media
+
+// The OpenGL view: the engine draws into the item's framebuffer on the render thread.
+class GlVideoView : public QQuickFramebufferObject {
+public:
+    explicit GlVideoView(VideoSurface *surface) : QQuickFramebufferObject(surface), m_surface(surface)
+    {
+    }
+
+    VideoSurface *surface() const { return m_surface; }
+    Renderer *createRenderer() const override;
+
+private:
+    VideoSurface *m_surface;
+};
+
 class VideoSurfaceRenderer : public QQuickFramebufferObject::Renderer {
 public:
     ~VideoSurfaceRenderer() override { release(); }
@@ -70,15 +139,11 @@ public:
 
     void synchronize(QQuickFramebufferObject *item) override
     {
-        auto *surface = static_cast<VideoSurface *>(item);
-        auto *player = qobject_cast<MpvPlayer *>(surface->m_player.data());
-        std::shared_ptr<media::MpvCore> core = player ? player->renderCore() : nullptr;
-        if (core == m_core)
+        VideoSurface *surface = static_cast<GlVideoView *>(item)->surface();
+        std::shared_ptr<media::MpvCore> core = media::RenderBinding::coreOf(surface);
+        if (core == m_binding.core)
             return;
         release();
-        m_relay = surface->m_relay;
-        if (!core)
-            return;
         mpv_opengl_init_params gl { glProcAddress, nullptr };
         // Neither advanced control nor anything else: the engine renders on its own schedule and
         // never waits for this thread.
@@ -87,28 +152,18 @@ public:
             { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        if (media::mpv().render_context_create(&m_context, core->handle(), params) < 0) {
-            m_context = nullptr;
-            if (surface->m_renderRetries > 0 && m_relay) {
-                --surface->m_renderRetries;
-                m_relay->requestUpdate();
-            }
-            return;
-        }
-        m_core = std::move(core);
-        media::mpv().render_context_set_update_callback(m_context, onEngineUpdate, m_relay.get());
-        player->noteRenderContext(surface);
+        m_binding.create(surface, std::move(core), params);
     }
 
     void render() override
     {
         QOpenGLContext *gl = QOpenGLContext::currentContext();
-        if (!m_context) {
+        if (!m_binding.context) {
             gl->functions()->glClearColor(0, 0, 0, 1);
             gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
-        const std::uint64_t flags = media::mpv().render_context_update(m_context);
+        const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
         QOpenGLFramebufferObject *fbo = framebufferObject();
         mpv_opengl_fbo target { static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0 };
         int flipY = 0;
@@ -120,41 +175,167 @@ public:
             { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        media::mpv().render_context_render(m_context, params);
+        media::mpv().render_context_render(m_binding.context, params);
         QQuickOpenGLUtils::resetOpenGLState();
-        if ((flags & MPV_RENDER_UPDATE_FRAME) && m_relay)
-            m_relay->frameDrawn();
+        if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
+            m_binding.relay->frameDrawn();
     }
 
 private:
     void release()
     {
-        if (m_context) {
-            if (!QOpenGLContext::currentContext()) {
-                // Freeing without the context current would crash inside the driver, and the
-                // engine must outlive a context that was not freed: keep both for the rest of the
-                // process rather than risk either.
-                new std::shared_ptr<media::MpvCore>(std::move(m_core));
-                m_context = nullptr;
-                return;
-            }
-            media::mpv().render_context_set_update_callback(m_context, nullptr, nullptr);
-            media::mpv().render_context_free(m_context);
-            m_context = nullptr;
+        if (m_binding.context && !QOpenGLContext::currentContext()) {
+            // Freeing without the context current would crash inside the driver, and the engine
+            // must outlive a context that was not freed: keep both for the rest of the process
+            // rather than risk either.
+            new std::shared_ptr<media::MpvCore>(std::move(m_binding.core));
+            m_binding.context = nullptr;
+            return;
         }
-        // Last reference gone: the engine instance is destroyed (off this thread).
-        m_core.reset();
+        m_binding.free();
     }
 
-    std::shared_ptr<media::MpvCore> m_core;
-    std::shared_ptr<media::SurfaceRelay> m_relay;
-    mpv_render_context *m_context = nullptr;
+    media::RenderBinding m_binding;
+};
+
+QQuickFramebufferObject::Renderer *GlVideoView::createRenderer() const
+{
+    return new VideoSurfaceRenderer;
+}
+
+// The software view: the engine scales and converts the frame into a picture in memory while the
+// scene is synchronised, and the scene paints it over black.
+class SoftwareVideoView : public QQuickItem {
+public:
+    explicit SoftwareVideoView(VideoSurface *surface) : QQuickItem(surface), m_surface(surface)
+    {
+        setFlag(ItemHasContents);
+    }
+    ~SoftwareVideoView() override { m_binding.free(); }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override
+    {
+        bind();
+        auto *background = static_cast<QSGRectangleNode *>(old);
+        if (!background) {
+            background = window()->createRectangleNode();
+            background->setColor(Qt::black);
+        }
+        background->setRect(boundingRect());
+        const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+        if (!m_binding.context || pixels.isEmpty()) {
+            m_frame = QImage();
+            removePicture(background);
+            return background;
+        }
+        const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
+        if (m_frame.size() != pixels)
+            m_frame = makeFrame(pixels);
+        int sizeParam[2] = { pixels.width(), pixels.height() };
+        std::size_t stride = static_cast<std::size_t>(m_frame.bytesPerLine());
+        // Never hold the scene back to wait for a frame's display time.
+        int blockForTargetTime = 0;
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_SW_SIZE, sizeParam },
+            { MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kPixelFormat) },
+            { MPV_RENDER_PARAM_SW_STRIDE, &stride },
+            { MPV_RENDER_PARAM_SW_POINTER, m_frame.bits() },
+            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        if (media::mpv().render_context_render(m_binding.context, params) < 0) {
+            removePicture(background);
+            return background;
+        }
+        // The scene keeps its own copy; the next frame is drawn into this picture again. A
+        // picture node enters the scene only with its texture (the renderer reads it at once).
+        QSGTexture *texture = window()->createTextureFromImage(m_frame.copy());
+        auto *picture = static_cast<QSGImageNode *>(background->firstChild());
+        const bool fresh = !picture;
+        if (fresh) {
+            picture = window()->createImageNode();
+            picture->setOwnsTexture(true);
+        }
+        picture->setTexture(texture);
+        picture->setRect(boundingRect());
+        picture->setSourceRect(QRectF(QPointF(0, 0), QSizeF(pixels)));
+        if (fresh)
+            background->appendChildNode(picture);
+        if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
+            m_binding.relay->frameDrawn();
+        return background;
+    }
+
+private:
+    // Bytes in increasing address order; the fourth is left undefined by the engine, which the
+    // opaque 32-bit format ignores.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    static constexpr const char *kPixelFormat = "bgr0";
+#else
+    static constexpr const char *kPixelFormat = "0rgb";
+#endif
+
+    // Lines and start aligned to 64 bytes, the engine's fast path.
+    static QImage makeFrame(const QSize &size)
+    {
+        const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
+        void *bits = std::aligned_alloc(64, static_cast<std::size_t>(stride * size.height()));
+        if (!bits)
+            return QImage();
+        QImage frame(static_cast<uchar *>(bits), size.width(), size.height(), stride,
+                     QImage::Format_RGB32, [](void *data) { std::free(data); }, bits);
+        frame.fill(Qt::black);
+        return frame;
+    }
+
+    static void removePicture(QSGNode *background)
+    {
+        if (QSGNode *picture = background->firstChild()) {
+            background->removeChildNode(picture);
+            delete picture;
+        }
+    }
+
+    // The player's engine instance changed (bound, replaced, disposed): a new render context.
+    void bind()
+    {
+        std::shared_ptr<media::MpvCore> core = media::RenderBinding::coreOf(m_surface);
+        if (core == m_binding.core)
+            return;
+        m_binding.free();
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW) },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        m_binding.create(m_surface, std::move(core), params);
+    }
+
+    VideoSurface *m_surface;
+    media::RenderBinding m_binding;
+    QImage m_frame;
 };
 
 VideoSurface::VideoSurface(QQuickItem *parent)
-    : QQuickFramebufferObject(parent), m_relay(std::make_shared<media::SurfaceRelay>())
+    : QQuickItem(parent), m_relay(std::make_shared<media::SurfaceRelay>())
 {
     m_relay->surface = this;
+    // The scene renderer is chosen for the whole process before the first window.
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        m_view = new SoftwareVideoView(this);
+    else
+        m_view = new GlVideoView(this);
+}
+
+void VideoSurface::requestFrame()
+{
+    m_view->update();
+}
+
+void VideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    m_view->setSize(newGeometry.size());
 }
 
 VideoSurface::~VideoSurface()
@@ -164,12 +345,9 @@ VideoSurface::~VideoSurface()
         m_relay->surface = nullptr;
     }
     releasePlayer();
+    // The view's render context goes before the player's engine reference does.
+    delete std::exchange(m_view, nullptr);
     media::DisplayAwake::instance().hold(this, false);
-}
-
-QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
-{
-    return new VideoSurfaceRenderer;
 }
 
 void VideoSurface::setPlayer(MediaPlayer *player)
@@ -182,11 +360,11 @@ void VideoSurface::setPlayer(MediaPlayer *player)
         m_connections << connect(
             player, &MediaPlayer::playingChanged, this, &VideoSurface::updateAwake);
         m_connections << connect(player, &MediaPlayer::disposedChanged, this, [this] {
-            update();
+            requestFrame();
             updateAwake();
         });
         m_connections << connect(player, &QObject::destroyed, this, [this] {
-            update();
+            requestFrame();
             updateAwake();
         });
         if (auto *mpv = qobject_cast<MpvPlayer *>(player)) {
@@ -195,11 +373,11 @@ void VideoSurface::setPlayer(MediaPlayer *player)
             // it has let go.
             m_connections << connect(mpv, &MpvPlayer::renderContextReleased, this, [this] {
                 m_renderRetries = kRenderRetries;
-                update();
+                requestFrame();
             });
         }
     }
-    update();
+    requestFrame();
     updateAwake();
     emit playerChanged();
 }
@@ -220,13 +398,13 @@ void VideoSurface::setFit(PictureFit::Value fit)
     m_fit = fit;
     if (auto *mpv = qobject_cast<MpvPlayer *>(m_player.data()))
         mpv->applyFit(fit);
-    update();
+    requestFrame();
     emit fitChanged();
 }
 
 void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickFramebufferObject::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateAwake();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The picture of a player: a scene item that renders the bound player's video through the
-// engine's render API into its framebuffer, scaled by `fit`, black wherever the picture does not
-// reach and before the first frame. It has no controls of its own and takes no input. While its
+// engine's render API, scaled by `fit`, black wherever the picture does not reach and before the
+// first frame. Under OpenGL the engine draws into a framebuffer of the item; under the software
+// scene renderer into a picture in memory that the scene paints. It has no controls of its own and takes no input. While its
 // player plays and the item is shown, it keeps the display awake.
 //
 // A player shows on one surface at a time. Replacing a surface (a layout that rebuilds its
@@ -13,15 +14,16 @@
 #include "player/media_player.h"
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 
 #include <memory>
 
 namespace media {
+struct RenderBinding;
 struct SurfaceRelay;
 }
 
-class VideoSurface : public QQuickFramebufferObject {
+class VideoSurface : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(MediaPlayer *player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(PictureFit::Value fit READ fit WRITE setFit NOTIFY fitChanged)
@@ -40,8 +42,6 @@ public:
     int framesRendered() const { return m_frames; }
     bool keepsDisplayAwake() const { return m_awake; }
 
-    Renderer *createRenderer() const override;
-
 signals:
     void playerChanged();
     void fitChanged();
@@ -51,11 +51,14 @@ signals:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    friend class VideoSurfaceRenderer;
+    friend struct media::RenderBinding;
     friend struct media::SurfaceRelay;
 
+    // The view that draws (a child filling the item) is asked for a new frame.
+    Q_INVOKABLE void requestFrame();
     void onFrameRendered();
     void updateAwake();
     void releasePlayer();
@@ -64,6 +67,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     PictureFit::Value m_fit = PictureFit::Contain;
     std::shared_ptr<media::SurfaceRelay> m_relay;
+    QQuickItem *m_view = nullptr;
     int m_frames = 0;
     bool m_awake = false;
     // Frames in which the renderer tries again to get the picture, held by another surface a

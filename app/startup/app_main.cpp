@@ -5,6 +5,7 @@
 #include "startup/backend_url.h"
 #include "startup/player_args.h"
 #include "startup/runtime_package.h"
+#include "startup/scene_graphics.h"
 #include "startup/theme.h"
 #include "state/pc_state.h"
 
@@ -127,7 +128,9 @@ void prepareProcess()
     if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickWindow::setGraphicsApi(chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software
+                                     ? QSGRendererInterface::Software
+                                     : QSGRendererInterface::OpenGL);
 }
 
 void prepareApplication()

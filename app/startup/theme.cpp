@@ -1,5 +1,7 @@
 #include "startup/theme.h"
 
+#include <QQuickWindow>
+
 PcTheme &PcTheme::instance()
 {
     static PcTheme *theme = new PcTheme();
@@ -21,4 +23,9 @@ QFont PcTheme::font() const
     f.setPixelSize(14);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+bool PcTheme::shaderEffects() const
+{
+    return QQuickWindow::sceneGraphBackend() != QLatin1String("software");
 }

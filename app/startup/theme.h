@@ -27,6 +27,9 @@ class PcTheme : public QObject {
     Q_PROPERTY(QColor scrim READ scrim CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QStringList fontFamilies READ fontFamilies CONSTANT)
+    // Blurs, masks and glows need the OpenGL scene renderer; the software one draws the plain
+    // forms of those screens.
+    Q_PROPERTY(bool shaderEffects READ shaderEffects CONSTANT)
 
 public:
     using QObject::QObject;
@@ -52,4 +55,5 @@ public:
     // The Windows face first; where it is missing, the CJK faces fontconfig knows.
     QStringList fontFamilies() const;
     QFont font() const;
+    bool shaderEffects() const;
 };

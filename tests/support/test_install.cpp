@@ -97,7 +97,10 @@ void TestInstall::useDataDirInThisProcess() const
 
 QString artifactsDir()
 {
-    const QString dir = QStringLiteral(YARLO_TEST_ARTIFACTS_DIR);
+    // The runs that draw with OpenGL keep their pictures apart from the software renderer's.
+    QString dir = QStringLiteral(YARLO_TEST_ARTIFACTS_DIR);
+    if (qEnvironmentVariable("YARLO_GRAPHICS") == QLatin1String("opengl"))
+        dir += QStringLiteral("/opengl");
     QDir().mkpath(dir);
     return dir;
 }

@@ -17,24 +17,31 @@ Item {
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
 
-    // What runs under the rail, blurred.
-    ShaderEffectSource {
-        id: behind
+    // What runs under the rail, blurred; the software renderer has no blur and darkens it more.
+    readonly property bool blurring: blurActive && PcTheme.shaderEffects
+    Loader {
         anchors.fill: parent
-        sourceItem: rail.blurActive ? rail.blurSource : null
-        sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
-        live: true
-        visible: false
-    }
-    FastBlur {
-        anchors.fill: parent
-        source: behind
-        radius: 48
-        visible: rail.blurActive
+        active: rail.blurring
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: behind
+                anchors.fill: parent
+                sourceItem: rail.blurSource
+                sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
+                live: true
+                visible: false
+            }
+            FastBlur {
+                anchors.fill: parent
+                source: behind
+                radius: 48
+            }
+        }
     }
     Rectangle {
         anchors.fill: parent
-        color: rail.blurActive ? Qt.rgba(0.03, 0.03, 0.035, 0.66) : "#0B0B0D"
+        color: rail.blurring ? Qt.rgba(0.03, 0.03, 0.035, 0.66)
+                             : rail.blurActive ? Qt.rgba(0.03, 0.03, 0.035, 0.88) : "#0B0B0D"
     }
     Rectangle {
         anchors.right: parent.right

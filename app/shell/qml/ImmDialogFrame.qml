@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // The frame of the main window's own dialogs: a dark rounded panel with a shadow, a header with
@@ -21,7 +20,7 @@ Item {
     width: frameWidth
     height: panel.height
 
-    RectangularGlow {
+    ImmGlow {
         anchors.fill: panel
         glowRadius: 28
         spread: 0.05

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // The strip of hero posters: the current one lit, a click picks a title, a double click picks
@@ -72,7 +71,7 @@ ListView {
         width: strip.posterWidth
         height: strip.height
 
-        RectangularGlow {
+        ImmGlow {
             x: 0; y: 2
             width: strip.posterWidth
             height: strip.posterHeight

@@ -1,9 +1,10 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Yarlo
 
 // Clips its children to a rounded rectangle. Over a plain backdrop (`backdrop` set to its
 // colour) the corners are simply painted over, which costs nothing; elsewhere the content goes
-// through a mask.
+// through a mask (the software renderer, which has none, clips to the plain rectangle).
 Item {
     id: rounded
     property real radius: 10
@@ -15,7 +16,8 @@ Item {
     Item {
         id: inner
         anchors.fill: parent
-        layer.enabled: rounded.masked
+        clip: rounded.masked && !PcTheme.shaderEffects
+        layer.enabled: rounded.masked && PcTheme.shaderEffects
         layer.smooth: true
         layer.effect: OpacityMask {
             maskSource: Rectangle {

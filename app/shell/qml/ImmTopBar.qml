@@ -34,8 +34,8 @@ Item {
     Rectangle {
         id: shade
         width: parent.width
-        height: parent.height + 22
-        visible: false
+        height: parent.height + (PcTheme.shaderEffects ? 22 : 0)
+        visible: !PcTheme.shaderEffects
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.78) }
@@ -53,10 +53,24 @@ Item {
             GradientStop { position: 1.0; color: "#00FFFFFF" }
         }
     }
-    OpacityMask {
+    Loader {
         anchors.fill: shade
-        source: shade
-        maskSource: shadeFade
+        active: PcTheme.shaderEffects
+        sourceComponent: OpacityMask {
+            source: shade
+            maskSource: shadeFade
+        }
+    }
+    // Without masks: the lower edge thins out over the whole width.
+    Rectangle {
+        visible: !PcTheme.shaderEffects
+        anchors.top: shade.bottom
+        width: parent.width * 0.7
+        height: 22
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.30) }
+            GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+        }
     }
 
     readonly property real spacing: 6

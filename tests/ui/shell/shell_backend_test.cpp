@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickWindow>
@@ -124,6 +125,10 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
     stage->setProperty("pictureWaitMs", 20000);
     shell->selectHero(int(heroes.size() - 1));
     // Until the new picture is there, the old one stays in front: never the empty placeholder.
+    // Looked at through the whole wait (the scene draws on this thread too, so the looks are as
+    // many as its frames leave room for).
+    QElapsedTimer waited;
+    waited.start();
     int samples = 0;
     const bool arrived = spinUntil(
         [&] {
@@ -134,7 +139,8 @@ TEST_F(ShellBackend, HeroFadesFromPictureToPicture)
         },
         5s);
     EXPECT_TRUE(arrived);
-    EXPECT_GT(samples, 5);
+    EXPECT_GE(waited.elapsed(), 350);
+    EXPECT_GE(samples, 3);
 }
 
 TEST_F(ShellBackend, NotificationsThatKeepTheTitleLeaveTheHeroAlone)

@@ -6,6 +6,7 @@
 #include "startup/app_main.h"
 #include "state/pc_state.h"
 #include "support/task_runner.h"
+#include "support/test_install.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -68,9 +69,9 @@ public:
     {
         if (!m_window)
             return;
-        QDir().mkpath(QStringLiteral(YARLO_TEST_ARTIFACTS_DIR "/shell"));
-        m_window->grabWindow().save(QStringLiteral(YARLO_TEST_ARTIFACTS_DIR "/shell/") + name
-                                    + QStringLiteral(".png"));
+        const QString dir = testsupport::artifactsDir() + QStringLiteral("/shell");
+        QDir().mkpath(dir);
+        m_window->grabWindow().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
     }
 
 private:

@@ -1,0 +1,31 @@
+#pragma once
+
+// Which renderer the windows' scenes use. With a graphics processor they are drawn through
+// OpenGL. Without one, OpenGL itself would be emulated on the processor (Mesa's llvmpipe,
+// Windows' fallback rasterisers): the emulation compiles every shader, holds its own copy of
+// every texture and takes several times the processor time and some 150 MB more memory than
+// Qt Quick's own software renderer, which then draws the scenes instead.
+
+#include <QString>
+
+namespace yarlo {
+
+enum class SceneGraphics { OpenGL, Software };
+
+struct GraphicsFacts {
+    // YARLO_GRAPHICS: "opengl" or "software" decides; anything else is ignored.
+    QString choice;
+    // Mesa told to rasterise in software (LIBGL_ALWAYS_SOFTWARE, GALLIUM_DRIVER).
+    QString mesaAlwaysSoftware;
+    QString galliumDriver;
+    // A graphics processor the system can draw with (Linux: a DRM render node; Windows: a
+    // hardware display adapter).
+    bool hasGpu = true;
+};
+
+SceneGraphics chooseSceneGraphics(const GraphicsFacts &facts);
+
+// The facts of this machine and process.
+GraphicsFacts currentGraphicsFacts();
+
+} // namespace yarlo
