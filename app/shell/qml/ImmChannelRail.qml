@@ -17,12 +17,16 @@ Item {
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
 
-    // What runs under the rail, blurred; the software renderer has no blur and darkens it more.
-    readonly property bool blurring: blurActive && PcTheme.shaderEffects
+    // What runs under the rail, blurred. The software renderer has no blur: it draws the part
+    // under the rail at an eighth of its size and scales it back up smoothly.
     Loader {
         anchors.fill: parent
-        active: rail.blurring
-        sourceComponent: Item {
+        active: rail.blurActive
+        sourceComponent: PcTheme.shaderEffects ? shaderBlur : scaledBlur
+    }
+    Component {
+        id: shaderBlur
+        Item {
             ShaderEffectSource {
                 id: behind
                 anchors.fill: parent
@@ -38,10 +42,20 @@ Item {
             }
         }
     }
+    Component {
+        id: scaledBlur
+        ShaderEffectSource {
+            sourceItem: rail.blurSource
+            sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
+            textureSize: Qt.size(Math.max(1, Math.ceil(rail.width / 8)),
+                                 Math.max(1, Math.ceil(rail.height / 8)))
+            smooth: true
+            live: true
+        }
+    }
     Rectangle {
         anchors.fill: parent
-        color: rail.blurring ? Qt.rgba(0.03, 0.03, 0.035, 0.66)
-                             : rail.blurActive ? Qt.rgba(0.03, 0.03, 0.035, 0.88) : "#0B0B0D"
+        color: rail.blurActive ? Qt.rgba(0.03, 0.03, 0.035, 0.66) : "#0B0B0D"
     }
     Rectangle {
         anchors.right: parent.right
