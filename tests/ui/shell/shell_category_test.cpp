@@ -306,8 +306,11 @@ TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
     // taken the pointer away meanwhile: the pointer then comes back to the same spot once.
     EXPECT_EQ(chip(area(), QStringLiteral("美国")), tapped.data());
     if (tapped && !tapped->property("hovered").toBool()) {
-        QTest::mouseMove(window->window(),
-            tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint());
+        // A move to the very spot the pointer already is at is dropped: a pixel off and back.
+        const QPoint centre =
+            tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint();
+        QTest::mouseMove(window->window(), centre + QPoint(1, 0));
+        QTest::mouseMove(window->window(), centre);
         spinFor(100ms);
     }
     EXPECT_TRUE(tapped && tapped->property("hovered").toBool());

@@ -383,9 +383,11 @@ TEST_F(CategoryBrowser, AFailedLoadEndsApplyingAndReachesTheCaller)
     EXPECT_THROW(runTask(std::move(task)), std::runtime_error);
     EXPECT_FALSE(browser.applying());
     EXPECT_FALSE(browser.busy());
-    // The next choice is sent as usual.
+    // The next choice is sent as usual (and let through, so no load is left waiting at the end).
     browser.chooseSort("score");
-    EXPECT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
+    sent[1].gate->release();
+    EXPECT_TRUE(spinUntil([&] { return !browser.busy(); }));
 }
 
 TEST_F(CategoryBrowser, NotifiesOnlyWhenWhatItShowsChanges)
