@@ -77,7 +77,7 @@ ListView {
             height: strip.posterHeight
             glowRadius: 10
             spread: 0.1
-            cornerRadius: 8 + glowRadius
+            cornerRadius: rounded.shownRadius + glowRadius
             color: Qt.rgba(0, 0, 0, 0.7)
             opacity: item.current ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -88,6 +88,7 @@ ListView {
             height: strip.posterHeight
             y: 2
             ImmRoundedClip {
+                id: rounded
                 anchors.fill: parent
                 radius: 8
                 NetworkImage {
@@ -124,7 +125,7 @@ ListView {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 8
+                radius: rounded.shownRadius
                 color: "transparent"
                 border.width: item.current ? 2 : 1
                 border.color: item.current ? "#FFFFFF" : Qt.rgba(1, 1, 1, item.hovered ? 0.3 : 0.14)

@@ -12,6 +12,8 @@ Item {
     default property alias content: inner.data
 
     readonly property bool masked: backdrop.a === 0
+    // The corner radius it actually shows: outlines drawn around the content follow it.
+    readonly property real shownRadius: masked && !PcTheme.shaderEffects ? 0 : radius
 
     Item {
         id: inner
