@@ -3,6 +3,7 @@
 #include "shell_window.h"
 
 #include "shell/immersive_pc_shell_state.h"
+#include "support/offline_state.h"
 #include "support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,7 @@ class ShellOffline : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        options.dataDir = dir.path();
-        options.useSecretService = false;
-        pc = std::make_unique<PcState>(PcApi(std::nullopt));
-        pc->setStoreOptions(options);
-        runTask(pc->restore());
+        pc = testsupport::offlineState(dir.path(), options);
         runTask(pc->bootstrap());
     }
 

@@ -7,6 +7,7 @@
 #include "shell/category_rules.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
+#include "support/offline_state.h"
 #include "support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -206,11 +207,7 @@ class CategoryBrowser : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        options.dataDir = dir.path();
-        options.useSecretService = false;
-        pc = std::make_unique<PcState>(PcApi(std::nullopt));
-        pc->setStoreOptions(options);
-        runTask(pc->restore());
+        pc = testsupport::offlineState(dir.path(), options);
         pc->applyHome(
             Json { { "recommend", Json::parse(R"([{"vod_id":11,"vod_name":"甲","vod_area":"香港"},
                                          {"vod_id":12,"vod_name":"乙","vod_area":"大陆"}])") },

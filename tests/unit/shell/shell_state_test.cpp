@@ -5,6 +5,7 @@
 #include "shell/immersive_pc_shell_state.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
+#include "support/offline_state.h"
 #include "support/task_runner.h"
 
 #include <gtest/gtest.h>
@@ -42,11 +43,7 @@ class ShellState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        options.dataDir = dir.path();
-        options.useSecretService = false;
-        pc = std::make_unique<PcState>(PcApi(std::nullopt));
-        pc->setStoreOptions(options);
-        runTask(pc->restore());
+        pc = testsupport::offlineState(dir.path(), options);
         home(Json{{"hero", vodList({{1, "山河"}, {2, "长夜"}, {3, "远航"}})},
                   {"recommend", vodList({{11, "推荐甲"}, {12, "推荐乙"}})},
                   {"categories", Json::parse(R"([{"type_id":1,"type_name":"电影"},
