@@ -15,7 +15,7 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 
-#include <cstdlib>
+#include <new>
 #include <mutex>
 
 namespace media {
@@ -232,6 +232,10 @@ protected:
         const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
         if (m_frame.size() != pixels)
             m_frame = makeFrame(pixels);
+        if (m_frame.isNull()) {
+            removePicture(background);
+            return background;
+        }
         int sizeParam[2] = { pixels.width(), pixels.height() };
         std::size_t stride = static_cast<std::size_t>(m_frame.bytesPerLine());
         // Never hold the scene back to wait for a frame's display time.
@@ -276,15 +280,18 @@ private:
     static constexpr const char *kPixelFormat = "0rgb";
 #endif
 
-    // Lines and start aligned to 64 bytes, the engine's fast path.
+    // Lines and start aligned to 64 bytes, the engine's fast path. Null when out of memory.
     static QImage makeFrame(const QSize &size)
     {
+        constexpr std::align_val_t kAlignment { 64 };
         const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
-        void *bits = std::aligned_alloc(64, static_cast<std::size_t>(stride * size.height()));
+        void *bits = ::operator new(static_cast<std::size_t>(stride * size.height()), kAlignment,
+                                    std::nothrow);
         if (!bits)
             return QImage();
         QImage frame(static_cast<uchar *>(bits), size.width(), size.height(), stride,
-                     QImage::Format_RGB32, [](void *data) { std::free(data); }, bits);
+                     QImage::Format_RGB32,
+                     [](void *data) { ::operator delete(data, kAlignment); }, bits);
         frame.fill(Qt::black);
         return frame;
     }
