@@ -10,8 +10,10 @@
 
 #include <sqlite3.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -106,11 +108,16 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(Options op
     store->m_dataDir = QDir(store->m_dataDir).absolutePath();
     createPrivateDirectory(store->m_dataDir);
 
+#if defined(_WIN32)
+    // SQLite takes UTF-8 names on Windows; the file inherits the per-user profile's access rules.
+    const QByteArray path = store->filePath().toUtf8();
+#else
     const QByteArray path = QFile::encodeName(store->filePath());
     // SQLite would create the file readable by everyone; the WAL and index files it adds
     // later copy the mode of this one.
     if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
         ::close(fd);
+#endif
 
     if (sqlite3_open_v2(
             path.constData(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)

@@ -1,3 +1,7 @@
+// The desktop session's Secret Service and POSIX key files; Windows has its own in
+// store_key_win.cpp.
+#if !defined(_WIN32)
+
 // GLib's headers name struct members "signals", which Qt defines as a keyword: they come first.
 #include <libsecret/secret.h>
 
@@ -343,3 +347,5 @@ QByteArray loadOrCreateKeyFile(const QString &path)
 }
 
 } // namespace storekey
+
+#endif // !_WIN32
