@@ -46,6 +46,9 @@ QNetworkAccessManager &networkManager()
     return *manager;
 }
 
+// How much of an answer the toolkit holds before this thread takes it.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
                            Timeouts timeouts, int maxRedirects, qint64 maxAnswerBytes)
 {
@@ -89,19 +92,36 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     });
     connectTimer.start(timeouts.connect);
 
-    // The toolkit keeps the whole answer in memory, and data that keeps coming never trips the
-    // receive time-out: a server that never stops sending is cut off at the limit.
+    // The answer is taken as it comes, through a small read buffer: the toolkit then reads from
+    // the connection only as fast as this thread takes the data, so a server that never stops
+    // sending is cut off at the limit (left to itself, the toolkit buffers a fast sender's data
+    // on its own thread without bound and without reporting progress).
+    QByteArray answer;
     bool tooLarge = false;
-    if (maxAnswerBytes >= 0) {
-        QObject::connect(reply, &QNetworkReply::downloadProgress, &connectTimer,
-                         [&](qint64 received, qint64 total) {
-                             if (tooLarge
-                                 || (received <= maxAnswerBytes && total <= maxAnswerBytes))
-                                 return;
-                             tooLarge = true;
-                             reply->abort();
-                         });
-    }
+    const auto overLimit = [&](qint64 size) {
+        return maxAnswerBytes >= 0 && size > maxAnswerBytes;
+    };
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [&] {
+        if (tooLarge)
+            return;
+        answer += reply->readAll();
+        if (overLimit(answer.size())) {
+            tooLarge = true;
+            answer.clear();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    // A declared length past the limit ends the transfer before it starts.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &connectTimer,
+                     [&](qint64, qint64 total) {
+                         if (tooLarge || !overLimit(total))
+                             return;
+                         tooLarge = true;
+                         answer.clear();
+                         QMetaObject::invokeMethod(reply, &QNetworkReply::abort,
+                                                   Qt::QueuedConnection);
+                     });
 
     co_await reply;
     connectTimer.stop();
@@ -124,7 +144,10 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
 
     Response response;
     response.status = status;
-    response.body = reply->readAll();
+    answer += reply->readAll();
+    if (overLimit(answer.size()))
+        throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
+    response.body = std::move(answer);
     co_return response;
 }
 
