@@ -302,18 +302,22 @@ TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
     EXPECT_TRUE(chip(area(), QStringLiteral("美国"))->property("selected").toBool());
     EXPECT_FALSE(chip(area(), QStringLiteral("全部"))->property("selected").toBool());
     // The chip under the pointer is the one that was tapped, still lit by the hover. The suite's
-    // windows share one display, so another test's window may have passed over this one and
-    // taken the pointer away meanwhile: the pointer then comes back to the same spot once.
+    // windows share one display, and other tests' windows open over this one and take the
+    // pointer away now and then: the pointer then comes back to the chip (a pixel off and back,
+    // since a move to the very spot it is at is dropped) until it stays.
     EXPECT_EQ(chip(area(), QStringLiteral("美国")), tapped.data());
-    if (tapped && !tapped->property("hovered").toBool()) {
-        // A move to the very spot the pointer already is at is dropped: a pixel off and back.
-        const QPoint centre =
-            tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint();
-        QTest::mouseMove(window->window(), centre + QPoint(1, 0));
-        QTest::mouseMove(window->window(), centre);
-        spinFor(100ms);
-    }
-    EXPECT_TRUE(tapped && tapped->property("hovered").toBool());
+    const auto lit = [&] { return tapped && tapped->property("hovered").toBool(); };
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            if (lit() || !tapped)
+                return lit();
+            const QPoint centre =
+                tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint();
+            QTest::mouseMove(window->window(), centre + QPoint(1, 0));
+            QTest::mouseMove(window->window(), centre);
+            return lit();
+        },
+        3s));
 
     click(window->window(), window->find(QStringLiteral("sort_latest")));
     body = awaitLibraryRequests(*window, 3);
