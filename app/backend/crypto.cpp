@@ -95,8 +95,8 @@ QByteArray aes128CbcDecrypt(QByteArray cipher, const QByteArray &key, const QByt
     return cipher;
 }
 
-QByteArray aes256GcmEncrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &nonce,
-                            const QByteArray &aad)
+QByteArray aes256GcmEncrypt(
+    const QByteArray &plain, const QByteArray &key, const QByteArray &nonce, const QByteArray &aad)
 {
     requireSize(key, 32, "AES-256 密钥长度必须为 32 字节");
     if (nonce.isEmpty())
@@ -125,7 +125,7 @@ QByteArray aes256GcmEncrypt(const QByteArray &plain, const QByteArray &key, cons
 }
 
 std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &cipherAndTag, const QByteArray &key,
-                                           const QByteArray &nonce, const QByteArray &aad)
+    const QByteArray &nonce, const QByteArray &aad)
 {
     if (key.size() != 32 || nonce.isEmpty() || cipherAndTag.size() < kGcmTagSize)
         return std::nullopt;
@@ -166,9 +166,8 @@ QByteArray base64Encode(QByteArrayView input)
     if (input.size() > (std::numeric_limits<int>::max() / 4) * 3 - 3)
         throw CryptoError("编码失败：数据过大");
     QByteArray out((input.size() + 2) / 3 * 4 + 1, Qt::Uninitialized);
-    const int written = EVP_EncodeBlock(bytes(out),
-                                        reinterpret_cast<const unsigned char *>(input.data()),
-                                        int(input.size()));
+    const int written = EVP_EncodeBlock(
+        bytes(out), reinterpret_cast<const unsigned char *>(input.data()), int(input.size()));
     out.truncate(written);
     return out;
 }
@@ -207,8 +206,8 @@ std::optional<QByteArray> base64Decode(QByteArrayView input)
     const qsizetype size = source.size();
     const qsizetype firstPad = source.indexOf('=');
     const qsizetype padding = firstPad < 0 ? 0 : size - firstPad;
-    const bool padOnlyAtEnd = padding <= 2
-        && (padding == 0 || source.sliced(firstPad).count('=') == padding);
+    const bool padOnlyAtEnd
+        = padding <= 2 && (padding == 0 || source.sliced(firstPad).count('=') == padding);
     if (size > 0 && size % 4 == 0 && padOnlyAtEnd && size < std::numeric_limits<int>::max()) {
         QByteArray out(size / 4 * 3 + 1, Qt::Uninitialized);
         const int written = EVP_DecodeBlock(
@@ -219,8 +218,8 @@ std::optional<QByteArray> base64Decode(QByteArrayView input)
         }
     }
 
-    auto result = QByteArray::fromBase64Encoding(source.toByteArray(),
-                                                 QByteArray::AbortOnBase64DecodingErrors);
+    auto result = QByteArray::fromBase64Encoding(
+        source.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return std::move(result.decoded);

@@ -24,11 +24,11 @@ QByteArray aes128CbcDecrypt(QByteArray cipher, const QByteArray &key, const QByt
 
 // AES-256-GCM with a 128-bit tag appended to the ciphertext. The nonce may be any length of at
 // least one byte; 12 bytes is the usual choice, the package file uses 16.
-QByteArray aes256GcmEncrypt(const QByteArray &plain, const QByteArray &key, const QByteArray &nonce,
-                            const QByteArray &aad);
+QByteArray aes256GcmEncrypt(
+    const QByteArray &plain, const QByteArray &key, const QByteArray &nonce, const QByteArray &aad);
 // Nothing when authentication fails or the input is shorter than the tag.
 std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &cipherAndTag, const QByteArray &key,
-                                           const QByteArray &nonce, const QByteArray &aad);
+    const QByteArray &nonce, const QByteArray &aad);
 
 // Standard Base64 with "=" padding.
 QByteArray base64Encode(QByteArrayView bytes);

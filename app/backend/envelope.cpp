@@ -97,8 +97,8 @@ Json takeData(Json &&envelope)
         return it == envelope.end() ? Json() : std::move(*it);
     }
     const auto message = json::textForm(json::at(envelope, "msg"));
-    throw ApiError(message.value_or(QStringLiteral("请求失败")),
-                   json::integer(json::at(envelope, "code"), 1));
+    throw ApiError(
+        message.value_or(QStringLiteral("请求失败")), json::integer(json::at(envelope, "code"), 1));
 }
 
 Json readAnswer(QByteArrayView body)

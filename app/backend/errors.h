@@ -10,7 +10,7 @@
 
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    explicit AppError(const QString &text) : std::runtime_error(text.toStdString()) { }
     QString text() const { return QString::fromUtf8(what()); }
 };
 
@@ -18,7 +18,7 @@ public:
 // status); `status` is the HTTP status when one arrived, else 0.
 class HttpError : public AppError {
 public:
-    HttpError(const QString &text, int status = 0) : AppError(text), m_status(status) {}
+    HttpError(const QString &text, int status = 0) : AppError(text), m_status(status) { }
     int status() const { return m_status; }
 
 private:
@@ -28,13 +28,13 @@ private:
 // The base address of the backend is unknown, so nothing can be sent.
 class BackendUnavailableException : public AppError {
 public:
-    BackendUnavailableException() : AppError(QStringLiteral("后端连接不可用")) {}
+    BackendUnavailableException() : AppError(QStringLiteral("后端连接不可用")) { }
 };
 
 // The answer is JSON but not a JSON object.
 class ResponseFormatError : public AppError {
 public:
-    ResponseFormatError() : AppError(QStringLiteral("响应格式错误")) {}
+    ResponseFormatError() : AppError(QStringLiteral("响应格式错误")) { }
 };
 
 // An answer that cannot be read at all: not Base64, not decryptable, not JSON.
@@ -47,7 +47,7 @@ public:
 // server writes those for the user.
 class ApiError : public AppError {
 public:
-    ApiError(const QString &message, qint64 code) : AppError(message), m_code(code) {}
+    ApiError(const QString &message, qint64 code) : AppError(message), m_code(code) { }
     qint64 code() const { return m_code; }
 
 private:

@@ -50,15 +50,15 @@ QNetworkAccessManager &networkManager()
 constexpr qint64 kReadBufferBytes = 1 << 20;
 
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                           Timeouts timeouts, int maxRedirects, qint64 maxAnswerBytes)
+    Timeouts timeouts, int maxRedirects, qint64 maxAnswerBytes)
 {
     if (maxRedirects >= 0) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setMaximumRedirectsAllowed(maxRedirects);
     } else {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(
+            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     }
     // The toolkit's transfer time-out is an inactivity time-out: exactly a receive time-out.
     request.setTransferTimeout(int(timeouts.receive.count()));
@@ -98,9 +98,8 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     // on its own thread without bound and without reporting progress).
     QByteArray answer;
     bool tooLarge = false;
-    const auto overLimit = [&](qint64 size) {
-        return maxAnswerBytes >= 0 && size > maxAnswerBytes;
-    };
+    const auto overLimit
+        = [&](qint64 size) { return maxAnswerBytes >= 0 && size > maxAnswerBytes; };
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [&] {
         if (tooLarge)
@@ -113,15 +112,14 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
         }
     });
     // A declared length past the limit ends the transfer before it starts.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &connectTimer,
-                     [&](qint64, qint64 total) {
-                         if (tooLarge || !overLimit(total))
-                             return;
-                         tooLarge = true;
-                         answer.clear();
-                         QMetaObject::invokeMethod(reply, &QNetworkReply::abort,
-                                                   Qt::QueuedConnection);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, &connectTimer, [&](qint64, qint64 total) {
+            if (tooLarge || !overLimit(total))
+                return;
+            tooLarge = true;
+            answer.clear();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
 
     co_await reply;
     connectTimer.stop();

@@ -18,8 +18,8 @@ class QNetworkAccessManager;
 namespace http {
 
 struct Timeouts {
-    std::chrono::milliseconds connect{8000};
-    std::chrono::milliseconds receive{15000};
+    std::chrono::milliseconds connect { 8000 };
+    std::chrono::milliseconds receive { 15000 };
 };
 
 struct Response {
@@ -34,6 +34,6 @@ QNetworkAccessManager &networkManager();
 // 200..299 and on an answer body longer than `maxAnswerBytes` (< 0: no limit), which is cut off
 // as soon as it passes the limit. `maxRedirects` < 0 leaves redirects unfollowed.
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                           Timeouts timeouts, int maxRedirects = -1, qint64 maxAnswerBytes = -1);
+    Timeouts timeouts, int maxRedirects = -1, qint64 maxAnswerBytes = -1);
 
 } // namespace http

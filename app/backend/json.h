@@ -38,7 +38,10 @@ qint64 integer(const Json &value, qint64 fallback = 0);
 // `truthy`: a truth value is itself; otherwise the trimmed, lower-cased text form is true
 // exactly for "1", "true", "yes" and "on".
 bool truthy(const Json &value);
-inline bool advTruthy(const Json &value) { return truthy(value); }
+inline bool advTruthy(const Json &value)
+{
+    return truthy(value);
+}
 
 // Member of an object, or null when the value is not an object or the key is missing.
 const Json &at(const Json &object, std::string_view key);
@@ -72,6 +75,9 @@ QByteArray dumpUtf8(const Json &value);
 QString dumpText(const Json &value);
 
 // Conversions between Qt text and JSON text values.
-inline Json fromText(const QString &s) { return Json(s.toStdString()); }
+inline Json fromText(const QString &s)
+{
+    return Json(s.toStdString());
+}
 
 } // namespace json

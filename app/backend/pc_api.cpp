@@ -14,8 +14,8 @@ namespace {
 // filling the memory.
 constexpr qint64 kMaxAnswerBytes = 32 << 20;
 
-QCoro::Task<Json> postTo(QString baseUrl, http::Timeouts timeouts, QString path, Json body,
-                         QString token)
+QCoro::Task<Json> postTo(
+    QString baseUrl, http::Timeouts timeouts, QString path, Json body, QString token)
 {
     if (baseUrl.isEmpty())
         throw BackendUnavailableException();
@@ -43,7 +43,7 @@ QCoro::Task<Json> postTo(QString baseUrl, http::Timeouts timeouts, QString path,
 
 } // namespace
 
-PcApi::PcApi() : PcApi(backendBaseUrl()) {}
+PcApi::PcApi() : PcApi(backendBaseUrl()) { }
 
 PcApi::PcApi(std::optional<QString> baseUrl, http::Timeouts timeouts)
     : m_baseUrl(baseUrl.value_or(QString())), m_timeouts(timeouts)

@@ -22,11 +22,11 @@ bool isWebAddress(const QString &text)
 
 } // namespace
 
-Vod::Vod() : m_map(emptyMap()) {}
+Vod::Vod() : m_map(emptyMap()) { }
 
-Vod::Vod(Json map) : m_map(std::make_shared<const Json>(std::move(map))) {}
+Vod::Vod(Json map) : m_map(std::make_shared<const Json>(std::move(map))) { }
 
-Vod::Vod(std::shared_ptr<const Json> map) : m_map(map ? std::move(map) : emptyMap()) {}
+Vod::Vod(std::shared_ptr<const Json> map) : m_map(map ? std::move(map) : emptyMap()) { }
 
 qint64 Vod::id() const
 {
@@ -70,8 +70,8 @@ QString Vod::typeName() const
 
 QString Vod::cover() const
 {
-    return first(json::at(map(), "vod_pic_thumb"), json::at(map(), "vod_pic"),
-                 json::at(map(), "pic"));
+    return first(
+        json::at(map(), "vod_pic_thumb"), json::at(map(), "vod_pic"), json::at(map(), "pic"));
 }
 
 QString Vod::slide() const
@@ -85,14 +85,13 @@ QString Vod::slide() const
 QString Vod::heroGifUrl() const
 {
     return absoluteMediaUrl(first(json::at(map(), "pc_hero_gif"), json::at(map(), "hero_gif"),
-                                  json::at(map(), "carousel_gif")));
+        json::at(map(), "carousel_gif")));
 }
 
 QString Vod::heroVideoUrl() const
 {
-    return absoluteMediaUrl(first(json::at(map(), "pc_hero_video"),
-                                  json::at(map(), "hero_video"),
-                                  json::at(map(), "carousel_video")));
+    return absoluteMediaUrl(first(json::at(map(), "pc_hero_video"), json::at(map(), "hero_video"),
+        json::at(map(), "carousel_video")));
 }
 
 QString Vod::playUrl() const
@@ -102,7 +101,7 @@ QString Vod::playUrl() const
 
 QString Vod::first(const Json &a, const Json &b, const Json &c)
 {
-    for (const Json *candidate : {&a, &b, &c}) {
+    for (const Json *candidate : { &a, &b, &c }) {
         if (candidate->is_null())
             continue;
         const QString text = json::trimmedText(*candidate);
@@ -131,7 +130,7 @@ QString Vod::findUrl(const Json &value)
         return isWebAddress(text) ? text : QString();
     }
     if (value.is_object()) {
-        for (const char *key : {"play_url", "vod_play_url", "url", "url1", "m3u8"}) {
+        for (const char *key : { "play_url", "vod_play_url", "url", "url1", "m3u8" }) {
             QString found = findUrl(json::at(value, key));
             if (!found.isEmpty())
                 return found;

@@ -57,8 +57,7 @@ void *symbol(Module module, const char *name)
 }
 #endif
 
-template <typename Function>
-bool resolve(Module module, Function &slot, const char *name)
+template <typename Function> bool resolve(Module module, Function &slot, const char *name)
 {
     slot = reinterpret_cast<Function>(symbol(module, name));
     return slot != nullptr;

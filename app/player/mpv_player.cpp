@@ -580,9 +580,11 @@ media::EngineWaiter MpvPlayer::setProperty(Request kind, const char *name, doubl
     m_sets.push_back(set);
     if (kind == Request::SetPause) {
         int flag = value != 0 ? 1 : 0;
-        media::mpv().set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_FLAG, &flag);
+        media::mpv().set_property_async(
+            m_handle, tag(kind, set.serial), name, MPV_FORMAT_FLAG, &flag);
     } else {
-        media::mpv().set_property_async(m_handle, tag(kind, set.serial), name, MPV_FORMAT_DOUBLE, &value);
+        media::mpv().set_property_async(
+            m_handle, tag(kind, set.serial), name, MPV_FORMAT_DOUBLE, &value);
     }
     return set.waiter;
 }
@@ -595,7 +597,8 @@ void MpvPlayer::setFlag(const char *name, bool value)
 
 void MpvPlayer::setText(const char *name, const char *value)
 {
-    media::mpv().set_property_async(m_handle, tag(Request::Other, 0), name, MPV_FORMAT_STRING, &value);
+    media::mpv().set_property_async(
+        m_handle, tag(Request::Other, 0), name, MPV_FORMAT_STRING, &value);
 }
 
 void MpvPlayer::command(Request kind, std::uint32_t serial, std::vector<QByteArray> arguments)

@@ -15,8 +15,8 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 
-#include <new>
 #include <mutex>
+#include <new>
 
 namespace media {
 
@@ -117,7 +117,8 @@ struct RenderBinding {
 // The OpenGL view: the engine draws into the item's framebuffer on the render thread.
 class GlVideoView : public QQuickFramebufferObject {
 public:
-    explicit GlVideoView(VideoSurface *surface) : QQuickFramebufferObject(surface), m_surface(surface)
+    explicit GlVideoView(VideoSurface *surface)
+        : QQuickFramebufferObject(surface), m_surface(surface)
     {
     }
 
@@ -285,13 +286,13 @@ private:
     {
         constexpr std::align_val_t kAlignment { 64 };
         const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
-        void *bits = ::operator new(static_cast<std::size_t>(stride * size.height()), kAlignment,
-                                    std::nothrow);
+        void *bits = ::operator new(
+            static_cast<std::size_t>(stride * size.height()), kAlignment, std::nothrow);
         if (!bits)
             return QImage();
-        QImage frame(static_cast<uchar *>(bits), size.width(), size.height(), stride,
-                     QImage::Format_RGB32,
-                     [](void *data) { ::operator delete(data, kAlignment); }, bits);
+        QImage frame(
+            static_cast<uchar *>(bits), size.width(), size.height(), stride, QImage::Format_RGB32,
+            [](void *data) { ::operator delete(data, kAlignment); }, bits);
         frame.fill(Qt::black);
         return frame;
     }

@@ -3,8 +3,8 @@
 // The picture of a player: a scene item that renders the bound player's video through the
 // engine's render API, scaled by `fit`, black wherever the picture does not reach and before the
 // first frame. Under OpenGL the engine draws into a framebuffer of the item; under the software
-// scene renderer into a picture in memory that the scene paints. It has no controls of its own and takes no input. While its
-// player plays and the item is shown, it keeps the display awake.
+// scene renderer into a picture in memory that the scene paints. It has no controls of its own and
+// takes no input. While its player plays and the item is shown, it keeps the display awake.
 //
 // A player shows on one surface at a time. Replacing a surface (a layout that rebuilds its
 // items) is fine: the picture moves to the next surface that binds the player, or to one that
@@ -21,7 +21,7 @@
 namespace media {
 struct RenderBinding;
 struct SurfaceRelay;
-}
+} // namespace media
 
 class VideoSurface : public QQuickItem {
     Q_OBJECT

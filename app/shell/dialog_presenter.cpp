@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-ImmDialogPresenter::ImmDialogPresenter(QObject *parent) : QObject(parent) {}
+ImmDialogPresenter::ImmDialogPresenter(QObject *parent) : QObject(parent) { }
 
 ImmDialogPresenter::~ImmDialogPresenter()
 {
@@ -20,10 +20,10 @@ QCoro::Task<QVariant> ImmDialogPresenter::open(QString kind, QVariantMap args, b
     const int id = m_nextId++;
     auto slot = std::make_shared<Slot>();
     m_slots.emplace(id, slot);
-    m_requests.push_back(Request{id, std::move(kind), std::move(args), dismissible});
+    m_requests.push_back(Request { id, std::move(kind), std::move(args), dismissible });
     emit changed();
     // A named awaiter: GCC 12 destroys a temporary one in a co_await expression twice.
-    Awaiter awaiter{slot};
+    Awaiter awaiter { slot };
     QVariant result = co_await awaiter;
     co_return result;
 }
@@ -54,10 +54,9 @@ QVariantList ImmDialogPresenter::requests() const
 {
     QVariantList list;
     for (const Request &r : m_requests) {
-        list.append(QVariantMap{{QStringLiteral("id"), r.id},
-                                {QStringLiteral("kind"), r.kind},
-                                {QStringLiteral("args"), r.args},
-                                {QStringLiteral("dismissible"), r.dismissible}});
+        list.append(QVariantMap { { QStringLiteral("id"), r.id },
+            { QStringLiteral("kind"), r.kind }, { QStringLiteral("args"), r.args },
+            { QStringLiteral("dismissible"), r.dismissible } });
     }
     return list;
 }

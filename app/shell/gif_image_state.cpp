@@ -13,7 +13,7 @@ namespace {
 // states none, which would turn "no durations" into a made-up cycle.)
 class GifWalker {
 public:
-    explicit GifWalker(const QByteArray &bytes) : m_data(bytes) {}
+    explicit GifWalker(const QByteArray &bytes) : m_data(bytes) { }
 
     std::optional<std::chrono::milliseconds> frameTimeSum()
     {

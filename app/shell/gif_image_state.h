@@ -17,7 +17,7 @@
 namespace imm {
 
 // A run of a GIF whose length cannot be read, or whose frames carry no display times.
-inline constexpr std::chrono::milliseconds kGifFallbackCycle{6000};
+inline constexpr std::chrono::milliseconds kGifFallbackCycle { 6000 };
 
 // The sum of the frames' display times as the file states them (a frame without a graphic
 // control block counts 0); nothing when the bytes are not a whole GIF with at least one frame.
@@ -48,7 +48,7 @@ public:
     Q_INVOKABLE void measureCycle();
     Q_INVOKABLE void complete();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { start(); }
 
 signals:

@@ -10,9 +10,8 @@ ImmHeroStageState::ImmHeroStageState(QObject *parent) : QObject(parent)
     connect(&m_posterTimer, &QTimer::timeout, this, [this] { resumeAfterStill(m_posterKey); });
     m_qmlUpdate.setSingleShot(true);
     m_qmlUpdate.setInterval(0);
-    connect(&m_qmlUpdate, &QTimer::timeout, this, [this] {
-        setVod(m_qmlHasVod ? std::optional<Vod>(m_qmlVod) : std::nullopt);
-    });
+    connect(&m_qmlUpdate, &QTimer::timeout, this,
+        [this] { setVod(m_qmlHasVod ? std::optional<Vod>(m_qmlVod) : std::nullopt); });
 }
 
 ImmHeroStageState::~ImmHeroStageState()
@@ -125,11 +124,11 @@ QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
         co_return;
     QPointer<MediaPlayer> player = media::createPlayer(media::PlayerRole::Preview, this);
     m_player = player;
-    m_completedSubscription =
-        connect(player, &MediaPlayer::completedChanged, this, [this, key](bool completed) {
-            if (completed && m_mediaKey == key)
-                showPosterBetweenMedia(key);
-        });
+    m_completedSubscription
+        = connect(player, &MediaPlayer::completedChanged, this, [this, key](bool completed) {
+              if (completed && m_mediaKey == key)
+                  showPosterBetweenMedia(key);
+          });
     notify();
     try {
         // Muted before anything plays and again once open: the home page never makes sound.

@@ -32,7 +32,7 @@ class ImmHeroStageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString gifIdentity READ gifIdentity NOTIFY changed)
 
 public:
-    static constexpr std::chrono::milliseconds kStillBetweenRuns{3000};
+    static constexpr std::chrono::milliseconds kStillBetweenRuns { 3000 };
 
     explicit ImmHeroStageState(QObject *parent = nullptr);
     ~ImmHeroStageState() override;
@@ -60,8 +60,8 @@ public:
     Q_INVOKABLE void showPosterBetweenMedia(const QString &key);
     Q_INVOKABLE static QString plainText(const QString &text);
 
-    void classBegin() override {}
-    void componentComplete() override {}
+    void classBegin() override { }
+    void componentComplete() override { }
 
 signals:
     void changed();

@@ -24,7 +24,7 @@ QString heroFacts(const Vod &vod)
 {
     const QString remarks = vod.remarks();
     const QString score = vod.score().trimmed();
-    QStringList items{remarks.isEmpty() ? texts::kHotNow : remarks, vod.typeName(), vod.year()};
+    QStringList items { remarks.isEmpty() ? texts::kHotNow : remarks, vod.typeName(), vod.year() };
     // A blank score would leave a lone "分"; only a real number is worth showing.
     if (!score.isEmpty() && score != u"0.0")
         items.append(score + texts::kScoreSuffix);

@@ -37,7 +37,8 @@ struct HeroTextBlock {
 inline HeroTextBlock heroTextBlock(double width, double height)
 {
     const bool narrow = width < kNarrowBelow;
-    return narrow ? HeroTextBlock{180, height * 0.41, 390} : HeroTextBlock{210, height * 0.49, 500};
+    return narrow ? HeroTextBlock { 180, height * 0.41, 390 }
+                  : HeroTextBlock { 210, height * 0.49, 500 };
 }
 
 } // namespace imm::home

@@ -61,7 +61,7 @@ QCoro::Task<QByteArray> ImageCache::fetch(QString address)
         load(address, flight);
     }
     // A named awaiter: GCC 12 destroys a temporary one in a co_await expression twice.
-    Awaiter awaiter{flight};
+    Awaiter awaiter { flight };
     co_await awaiter;
     if (flight->error)
         std::rethrow_exception(flight->error);
@@ -79,13 +79,12 @@ QCoro::Task<> ImageCache::load(QString address, std::shared_ptr<InFlight> flight
             throw HttpError(QStringLiteral("图片地址无效"));
         ++m_requestsSent;
         QNetworkRequest request(url);
-        http::Response response = co_await http::send(request, "GET", QByteArray(),
-                                                      http::Timeouts{}, kMaxRedirects,
-                                                      kLargestPicture);
+        http::Response response = co_await http::send(
+            request, "GET", QByteArray(), http::Timeouts {}, kMaxRedirects, kLargestPicture);
         flight->bytes = std::move(response.body);
         if (flight->bytes.size() <= kLargestKept) {
             m_bytes.insert(address, new QByteArray(flight->bytes),
-                           std::max<int>(1, int(flight->bytes.size() / 1024)));
+                std::max<int>(1, int(flight->bytes.size() / 1024)));
         }
     } catch (...) {
         flight->error = std::current_exception();

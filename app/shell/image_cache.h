@@ -46,7 +46,7 @@ private:
         std::shared_ptr<InFlight> flight;
         bool await_ready() const noexcept { return flight->done; }
         void await_suspend(std::coroutine_handle<> h) { flight->waiters.push_back(h); }
-        void await_resume() const {}
+        void await_resume() const { }
     };
 
     QCoro::Task<> load(QString address, std::shared_ptr<InFlight> flight);

@@ -83,8 +83,8 @@ void ImmersivePcShellState::setWindow(QWindow *window)
         });
         if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data())) {
             // Emitted on the render thread; the shell reacts on its own.
-            connect(quick, &QQuickWindow::frameSwapped, this,
-                    &ImmersivePcShellState::onFirstFrame, Qt::QueuedConnection);
+            connect(quick, &QQuickWindow::frameSwapped, this, &ImmersivePcShellState::onFirstFrame,
+                Qt::QueuedConnection);
         }
     }
     notify();
@@ -412,8 +412,8 @@ QCoro::Task<> ImmersivePcShellState::showUpgrade()
     const PcUpgrade upgrade = m_pc->upgrade();
     QVariantMap args;
     args.insert(QStringLiteral("upgrade"), QVariant::fromValue(upgrade));
-    const QVariant answer =
-        co_await m_dialogs->open(QStringLiteral("ImmUpgradeDialog"), args, !upgrade.force());
+    const QVariant answer
+        = co_await m_dialogs->open(QStringLiteral("ImmUpgradeDialog"), args, !upgrade.force());
     if (!guard || answer != QVariant(true))
         co_return;
     const std::optional<QUrl> address = downloadAddress(upgrade.url());

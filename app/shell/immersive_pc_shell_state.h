@@ -16,8 +16,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <QVariantList>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -65,8 +65,8 @@ class ImmersivePcShellState : public QObject, public QQmlParserStatus {
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
 
-    static constexpr std::chrono::milliseconds kHeroInterval{5000};
-    static constexpr std::chrono::milliseconds kMessageTime{4000};
+    static constexpr std::chrono::milliseconds kHeroInterval { 5000 };
+    static constexpr std::chrono::milliseconds kMessageTime { 4000 };
 
     explicit ImmersivePcShellState(QObject *parent = nullptr);
     ~ImmersivePcShellState() override;
@@ -158,7 +158,7 @@ public:
     // Asks the window to close: the confirmation decides.
     Q_INVOKABLE void requestClose();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { start(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -17,7 +17,7 @@ class Fetcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit Fetcher(QString address) : m_address(std::move(address)) {}
+    explicit Fetcher(QString address) : m_address(std::move(address)) { }
 
     Q_INVOKABLE void start() { run(); }
 
@@ -86,7 +86,7 @@ private:
                 const qreal factor = std::max(byWidth, byHeight);
                 // Covering the requested box; never enlarged (the view scales up if it must).
                 if (factor > 0 && factor < 1.0)
-                    reader.setScaledSize((QSizeF(size) * factor).toSize().expandedTo({1, 1}));
+                    reader.setScaledSize((QSizeF(size) * factor).toSize().expandedTo({ 1, 1 }));
             }
             m_image = reader.read();
             if (m_image.isNull())
@@ -103,8 +103,8 @@ private:
 
 } // namespace
 
-QQuickImageResponse *NetworkImageProvider::requestImageResponse(const QString &id,
-                                                                 const QSize &requestedSize)
+QQuickImageResponse *NetworkImageProvider::requestImageResponse(
+    const QString &id, const QSize &requestedSize)
 {
     return new Response(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
 }

@@ -8,8 +8,8 @@
 
 class NetworkImageProvider : public QQuickAsyncImageProvider {
 public:
-    QQuickImageResponse *requestImageResponse(const QString &id,
-                                              const QSize &requestedSize) override;
+    QQuickImageResponse *requestImageResponse(
+        const QString &id, const QSize &requestedSize) override;
 
     // The provider's address of a picture address, as NetworkImage uses it.
     static QString sourceFor(const QString &address);

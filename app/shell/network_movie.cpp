@@ -85,8 +85,8 @@ QCoro::Task<> NetworkMovie::load(QString source, int generation)
         emit frameChanged();
     });
     m_movie->start();
-    setStatus(m_movie->currentImage().isNull() && m_movie->state() == QMovie::NotRunning ? Error
-                                                                                         : Ready);
+    setStatus(
+        m_movie->currentImage().isNull() && m_movie->state() == QMovie::NotRunning ? Error : Ready);
 }
 
 void NetworkMovie::paint(QPainter *painter)
@@ -98,9 +98,9 @@ void NetworkMovie::paint(QPainter *painter)
         return;
     const QSizeF box(width(), height());
     const QSizeF covered = QSizeF(frame.size()).scaled(box, Qt::KeepAspectRatioByExpanding);
-    const QRectF target(QPointF((box.width() - covered.width()) / 2,
-                                (box.height() - covered.height()) / 2),
-                        covered);
+    const QRectF target(
+        QPointF((box.width() - covered.width()) / 2, (box.height() - covered.height()) / 2),
+        covered);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter->drawImage(target, frame);
 }

@@ -30,7 +30,7 @@ QString categoryName(const Json &category)
 
 QStringList railChannels(const QList<Json> &categories)
 {
-    QStringList channels{texts::kHome};
+    QStringList channels { texts::kHome };
     for (const Json &category : categories) {
         const QString name = categoryName(category);
         if (name.isEmpty() || name == texts::kAllCategories || channels.contains(name))
@@ -53,22 +53,22 @@ Json findCategory(const QString &name, const QList<Json> &categories)
         if (candidate.contains(wanted) || wanted.contains(candidate))
             return category;
     }
-    return Json{{"id", 0}, {"name", name.toStdString()}};
+    return Json { { "id", 0 }, { "name", name.toStdString() } };
 }
 
 QString immChannelIcon(const QString &name)
 {
     static const std::pair<const char16_t *, const char *> kIcons[] = {
-        {u"首页", "home"},
-        {u"电影", "movie"},
-        {u"电视", "tv"},
-        {u"综艺", "mic"},
-        {u"动漫", "smart_toy"},
-        {u"动画", "smart_toy"},
-        {u"短剧", "video_library"},
-        {u"会员", "diamond"},
-        {u"纪录", "videocam"},
-        {u"体育", "sports_basketball"},
+        { u"首页", "home" },
+        { u"电影", "movie" },
+        { u"电视", "tv" },
+        { u"综艺", "mic" },
+        { u"动漫", "smart_toy" },
+        { u"动画", "smart_toy" },
+        { u"短剧", "video_library" },
+        { u"会员", "diamond" },
+        { u"纪录", "videocam" },
+        { u"体育", "sports_basketball" },
     };
     for (const auto &[word, icon] : kIcons) {
         if (name.contains(QStringView(word)))

@@ -4,8 +4,8 @@
 
 #include "backend/json.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 namespace imm {

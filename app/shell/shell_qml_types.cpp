@@ -18,11 +18,11 @@ void registerShellQmlTypes()
 {
     static ImmRules *rules = new ImmRules();
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "ImmRules", rules);
-    qmlRegisterUncreatableType<ImmDialogPresenter>("Yarlo", 1, 0, "ImmDialogPresenter",
-                                                   QStringLiteral("owned by the shell"));
+    qmlRegisterUncreatableType<ImmDialogPresenter>(
+        "Yarlo", 1, 0, "ImmDialogPresenter", QStringLiteral("owned by the shell"));
     qmlRegisterType<ImmersivePcShellState>("Yarlo", 1, 0, "ImmersivePcShellState");
-    qmlRegisterUncreatableMetaObject(ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage",
-                                     QStringLiteral("an enumeration"));
+    qmlRegisterUncreatableMetaObject(
+        ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage", QStringLiteral("an enumeration"));
     qmlRegisterType<ImmCategoryBrowserState>("Yarlo", 1, 0, "ImmCategoryBrowserState");
     qmlRegisterUncreatableType<ImmCategoryCells>(
         "Yarlo", 1, 0, "ImmCategoryCells", QStringLiteral("owned by the category page"));

@@ -23,7 +23,8 @@ inline const QString kExitConfirm = QStringLiteral("退出");
 // Hero stage.
 inline const QString kHotNow = QStringLiteral("热播中");
 inline const QString kScoreSuffix = QStringLiteral(" 分");
-inline const QString kDescriptionFallback = QStringLiteral("精彩内容正在热播，立即进入播放器观看。");
+inline const QString kDescriptionFallback
+    = QStringLiteral("精彩内容正在热播，立即进入播放器观看。");
 
 // Continue-watching card.
 inline const QString kWatchedUpTo = QStringLiteral("已看到 ");

@@ -59,8 +59,8 @@ QQuickWindow *createWindow()
 
 void attachRoot(QQuickWindow *window, const QUrl &url, const QVariantMap &properties)
 {
-    QMetaObject::invokeMethod(window, "attach", Q_ARG(QVariant, QVariant(url)),
-                              Q_ARG(QVariant, QVariant(properties)));
+    QMetaObject::invokeMethod(
+        window, "attach", Q_ARG(QVariant, QVariant(url)), Q_ARG(QVariant, QVariant(properties)));
 }
 
 } // namespace
@@ -98,7 +98,8 @@ void releaseQmlEngine()
         return;
     // The windows made from the engine's components go first.
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && ::qmlEngine(quick) == engine)
+        if (auto *quick = qobject_cast<QQuickWindow *>(window);
+            quick && ::qmlEngine(quick) == engine)
             delete quick;
     }
     delete std::exchange(engine, nullptr);
@@ -113,7 +114,7 @@ void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)
     if (QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window->setPosition(area.x() + (area.width() - options.width) / 2,
-                            area.y() + (area.height() - options.height) / 2);
+            area.y() + (area.height() - options.height) / 2);
     }
 }
 
@@ -128,9 +129,10 @@ void prepareProcess()
     if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    QQuickWindow::setGraphicsApi(chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software
-                                     ? QSGRendererInterface::Software
-                                     : QSGRendererInterface::OpenGL);
+    QQuickWindow::setGraphicsApi(
+        chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software
+            ? QSGRendererInterface::Software
+            : QSGRendererInterface::OpenGL);
 }
 
 void prepareApplication()
@@ -170,8 +172,8 @@ QCoro::Task<> main(QStringList arguments)
         auto *state = new PcState(qApp);
         // The screens compile on the engine's loader thread while the start-up requests run;
         // attaching then finds them ready.
-        auto *warm = new QQmlComponent(&qmlEngine(), kPcAppUrl, QQmlComponent::Asynchronous,
-                                       window);
+        auto *warm
+            = new QQmlComponent(&qmlEngine(), kPcAppUrl, QQmlComponent::Asynchronous, window);
         try {
             co_await state->restore();
         } catch (...) {
@@ -180,12 +182,12 @@ QCoro::Task<> main(QStringList arguments)
         co_await state->bootstrap();
         if (!guard)
             co_return;
-        attachRoot(window, kPcAppUrl, {{QStringLiteral("state"), QVariant::fromValue(state)}});
+        attachRoot(window, kPcAppUrl, { { QStringLiteral("state"), QVariant::fromValue(state) } });
         warm->deleteLater();
     } else {
         attachRoot(window, kPlayerAppUrl,
-                   {{QStringLiteral("title"), playerArgs->title},
-                    {QStringLiteral("url"), playerArgs->url}});
+            { { QStringLiteral("title"), playerArgs->title },
+                { QStringLiteral("url"), playerArgs->url } });
     }
 }
 

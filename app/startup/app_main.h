@@ -42,8 +42,8 @@ struct WindowOptions {
     int minimumWidth;
     int minimumHeight;
 };
-inline constexpr WindowOptions kMainWindowOptions{1440, 900, 1080, 680};
-inline constexpr WindowOptions kPlayerWindowOptions{1280, 760, 900, 560};
+inline constexpr WindowOptions kMainWindowOptions { 1440, 900, 1080, 680 };
+inline constexpr WindowOptions kPlayerWindowOptions { 1280, 760, 900, 560 };
 
 void applyWindowOptions(QQuickWindow *window, const WindowOptions &options);
 

@@ -68,14 +68,14 @@ QCoro::Task<> resolveBackendUrl(http::Timeouts timeouts)
             co_return;
         // A fresh "_" on every start so that no cache between us and the text answers.
         QUrlQuery query(url.query(QUrl::FullyEncoded));
-        query.addQueryItem(QStringLiteral("_"),
-                           QString::number(QDateTime::currentMSecsSinceEpoch()));
+        query.addQueryItem(
+            QStringLiteral("_"), QString::number(QDateTime::currentMSecsSinceEpoch()));
         url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
 
         QNetworkRequest request(url);
         request.setRawHeader("Cache-Control", "no-cache");
-        const http::Response response =
-            co_await http::send(request, "GET", QByteArray(), timeouts, 5, kMaxTextBytes);
+        const http::Response response
+            = co_await http::send(request, "GET", QByteArray(), timeouts, 5, kMaxTextBytes);
         if (auto found = parseBackendUrlText(QString::fromUtf8(response.body)))
             setBackendBaseUrl(std::move(found));
     } catch (...) {

@@ -18,5 +18,5 @@ void setBackendBaseUrl(std::optional<QString> url);
 std::optional<QString> parseBackendUrlText(const QString &text);
 
 // Fetches effectiveBackendTXTURL and stores what parseBackendUrlText finds; never fails.
-QCoro::Task<> resolveBackendUrl(http::Timeouts timeouts = {std::chrono::seconds(5),
-                                                           std::chrono::seconds(5)});
+QCoro::Task<> resolveBackendUrl(
+    http::Timeouts timeouts = { std::chrono::seconds(5), std::chrono::seconds(5) });

@@ -8,7 +8,7 @@
 namespace build {
 
 QByteArray requestKey(); // the "XRequestKey" header value
-QByteArray bodyKey();    // 16 bytes: key and IV of the body cipher
+QByteArray bodyKey(); // 16 bytes: key and IV of the body cipher
 
 // The package-file key, assembled at run time from its two tables; the caller should
 // crypto::cleanse it after use.

@@ -68,7 +68,8 @@ std::optional<PlayerArgs> PlayerArgs::tryParse(const QStringList &arguments)
 
 QStringList PlayerArgs::build(const QString &title, const QString &url, const QString &payloadPath)
 {
-    auto encode = [](const QString &s) { return QString::fromLatin1(crypto::base64UrlEncode(s.toUtf8())); };
-    return {QStringLiteral("--player"), QStringLiteral("--title"), encode(title),
-            QStringLiteral("--url"), encode(url), QStringLiteral("--payload"), encode(payloadPath)};
+    auto encode
+        = [](const QString &s) { return QString::fromLatin1(crypto::base64UrlEncode(s.toUtf8())); };
+    return { QStringLiteral("--player"), QStringLiteral("--title"), encode(title),
+        QStringLiteral("--url"), encode(url), QStringLiteral("--payload"), encode(payloadPath) };
 }

@@ -3,12 +3,12 @@
 #include "player/video_surface.h"
 #include "shell/shell_qml_types.h"
 #include "startup/app_main.h"
+#include "startup/theme.h"
 #include "state/imm_account_dialog_state.h"
 #include "state/pc_announcement.h"
 #include "state/pc_state.h"
 #include "state/pc_upgrade.h"
 #include "state/vod_list_model.h"
-#include "startup/theme.h"
 
 #include <QQmlEngine>
 
@@ -28,16 +28,16 @@ void registerQmlTypes()
     QCoro::Qml::registerTypes();
     qmlRegisterTypesAndRevisions<PcAnnouncement>("Yarlo", 1);
     qmlRegisterTypesAndRevisions<PcUpgrade>("Yarlo", 1);
-    qmlRegisterUncreatableType<PcState>("Yarlo", 1, 0, "PcState",
-                                        QStringLiteral("PcState is created by the start-up"));
-    qmlRegisterUncreatableType<VodListModel>("Yarlo", 1, 0, "VodListModel",
-                                             QStringLiteral("owned by PcState"));
+    qmlRegisterUncreatableType<PcState>(
+        "Yarlo", 1, 0, "PcState", QStringLiteral("PcState is created by the start-up"));
+    qmlRegisterUncreatableType<VodListModel>(
+        "Yarlo", 1, 0, "VodListModel", QStringLiteral("owned by PcState"));
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
     imm::registerShellQmlTypes();
-    qmlRegisterUncreatableType<MediaPlayer>("Yarlo", 1, 0, "MediaPlayer",
-                                            QStringLiteral("players are created by screen state"));
+    qmlRegisterUncreatableType<MediaPlayer>(
+        "Yarlo", 1, 0, "MediaPlayer", QStringLiteral("players are created by screen state"));
     qmlRegisterUncreatableMetaObject(PictureFit::staticMetaObject, "Yarlo", 1, 0, "PictureFit",
-                                     QStringLiteral("PictureFit holds values only"));
+        QStringLiteral("PictureFit holds values only"));
     qmlRegisterType<VideoSurface>("Yarlo", 1, 0, "VideoSurface");
 }
 

@@ -44,10 +44,9 @@ RuntimePackageConfig RuntimePackageConfig::fromJson(const Json &map)
 
 Json RuntimePackageConfig::toJson() const
 {
-    return Json{{"app_name", appName.toStdString()},
-                {"backend_txt_url", backendTxtUrl.toStdString()},
-                {"version_name", versionName.toStdString()},
-                {"version_code", versionCode}};
+    return Json { { "app_name", appName.toStdString() },
+        { "backend_txt_url", backendTxtUrl.toStdString() },
+        { "version_name", versionName.toStdString() }, { "version_code", versionCode } };
 }
 
 namespace package {
@@ -57,9 +56,8 @@ std::optional<QByteArray> decryptFile(const QByteArray &file)
     if (file.size() < kMinimumSize || !file.startsWith(kMagic))
         return std::nullopt;
     QByteArray key = build::packageKey();
-    auto plain = crypto::aes256GcmDecrypt(file.mid(4 + kNonceSize), key,
-                                          file.mid(4, kNonceSize),
-                                          QByteArray(kAssociatedData));
+    auto plain = crypto::aes256GcmDecrypt(
+        file.mid(4 + kNonceSize), key, file.mid(4, kNonceSize), QByteArray(kAssociatedData));
     crypto::cleanse(key);
     return plain;
 }
@@ -98,8 +96,7 @@ RuntimePackageConfig readFile(const QByteArray &file)
 
 QString filePath()
 {
-    return QCoreApplication::applicationDirPath() + QDir::separator()
-        + QLatin1String(kFileName);
+    return QCoreApplication::applicationDirPath() + QDir::separator() + QLatin1String(kFileName);
 }
 
 } // namespace package

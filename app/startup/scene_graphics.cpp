@@ -41,7 +41,7 @@ bool hasGraphicsProcessor()
     return hardware;
 #elif defined(Q_OS_LINUX)
     return !QDir(QStringLiteral("/dev/dri"))
-                .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
+                .entryList({ QStringLiteral("renderD*") }, QDir::System | QDir::Files)
                 .isEmpty();
 #else
     return true;

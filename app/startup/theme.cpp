@@ -10,10 +10,10 @@ PcTheme &PcTheme::instance()
 
 QStringList PcTheme::fontFamilies() const
 {
-    return {fontFamily(), QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Noto Sans SC"), QStringLiteral("PingFang SC"),
-            QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-            QStringLiteral("sans-serif")};
+    return { fontFamily(), QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Sans SC"), QStringLiteral("PingFang SC"),
+        QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
+        QStringLiteral("sans-serif") };
 }
 
 QFont PcTheme::font() const

@@ -38,8 +38,8 @@ ExecutableVersion parseVersionNotation(const QString &text)
 {
     const qsizetype plus = text.indexOf(u'+');
     if (plus < 0)
-        return {text.trimmed(), QString()};
-    return {text.left(plus).trimmed(), text.mid(plus + 1).trimmed()};
+        return { text.trimmed(), QString() };
+    return { text.left(plus).trimmed(), text.mid(plus + 1).trimmed() };
 }
 
 ExecutableVersion readExecutableVersion()

@@ -8,7 +8,7 @@
 #include <functional>
 
 struct ExecutableVersion {
-    QString version;     // e.g. "1.0.0"
+    QString version; // e.g. "1.0.0"
     QString buildNumber; // e.g. "1"
 };
 

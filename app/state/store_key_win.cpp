@@ -16,8 +16,8 @@
 #include <string>
 
 #include <io.h>
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 namespace storekey {
 
@@ -43,11 +43,11 @@ QCoro::Task<SecretLookup> lookupSecret(QString storeId, std::chrono::millisecond
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &credential)) {
         co_return SecretLookup {
-            GetLastError() == ERROR_NOT_FOUND ? SecretState::Missing : SecretState::Unavailable,
-            {} };
+            GetLastError() == ERROR_NOT_FOUND ? SecretState::Missing : SecretState::Unavailable, {}
+        };
     }
     QByteArray key(reinterpret_cast<const char *>(credential->CredentialBlob),
-                   qsizetype(credential->CredentialBlobSize));
+        qsizetype(credential->CredentialBlobSize));
     SecureZeroMemory(credential->CredentialBlob, credential->CredentialBlobSize);
     CredFree(credential);
     // Something else under our name that is not a key of ours: a fresh key replaces it.

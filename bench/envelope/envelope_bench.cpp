@@ -30,25 +30,26 @@ Json catalogueAnswer()
         for (int k = 0; k < 5; ++k)
             content += "山海之间，一段关于旅途与归来的故事徐徐展开。";
         list.push_back({
-            {"vod_id", 10000 + i},
-            {"vod_name", "山海旅人 第" + n + "部"},
-            {"vod_sub", "Shanhai " + n},
-            {"type_id", i % 7},
-            {"type_name", i % 2 ? "电视剧" : "电影"},
-            {"vod_pic", "/upload/vod/2024/" + n + ".jpg"},
-            {"vod_pic_thumb", "/upload/vod/2024/" + n + "_thumb.jpg"},
-            {"vod_remarks", "更新至" + std::to_string(i % 40 + 1) + "集"},
-            {"vod_score", (i % 90) / 10.0 + 1.0},
-            {"vod_year", std::to_string(1990 + i % 35)},
-            {"vod_area", "大陆"},
-            {"vod_actor", "演员甲,演员乙,演员丙"},
-            {"vod_content", content},
-            {"vod_play_from", "line1$$$line2"},
-            {"vod_play_url", episodes},
-            {"vod_hits", i * 37},
+            { "vod_id", 10000 + i },
+            { "vod_name", "山海旅人 第" + n + "部" },
+            { "vod_sub", "Shanhai " + n },
+            { "type_id", i % 7 },
+            { "type_name", i % 2 ? "电视剧" : "电影" },
+            { "vod_pic", "/upload/vod/2024/" + n + ".jpg" },
+            { "vod_pic_thumb", "/upload/vod/2024/" + n + "_thumb.jpg" },
+            { "vod_remarks", "更新至" + std::to_string(i % 40 + 1) + "集" },
+            { "vod_score", (i % 90) / 10.0 + 1.0 },
+            { "vod_year", std::to_string(1990 + i % 35) },
+            { "vod_area", "大陆" },
+            { "vod_actor", "演员甲,演员乙,演员丙" },
+            { "vod_content", content },
+            { "vod_play_from", "line1$$$line2" },
+            { "vod_play_url", episodes },
+            { "vod_hits", i * 37 },
         });
     }
-    return Json{{"code", 0}, {"msg", "成功"}, {"data", {{"list", list}, {"total", 200}}}};
+    return Json { { "code", 0 }, { "msg", "成功" },
+        { "data", { { "list", list }, { "total", 200 } } } };
 }
 
 const Json &answer()
@@ -107,7 +108,7 @@ BENCHMARK(envelopeOpenOnly)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 // Keeps the median of the repeated runs (machines here are noisy).
 class Collector : public benchmark::ConsoleReporter {
 public:
-    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    Collector() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) { }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("catalogue answer: %zu bytes of JSON, %lld bytes sealed\n", answerText().size(),
-                static_cast<long long>(envelope::seal(answer()).size()));
+        static_cast<long long>(envelope::seal(answer()).size()));
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();

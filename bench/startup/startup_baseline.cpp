@@ -25,7 +25,7 @@ int main(int argc, char **argv)
                       "    flags: Qt.Window | Qt.FramelessWindowHint\n"
                       "    Text { anchors.centerIn: parent; text: '首页'; color: 'white' }\n"
                       "}\n",
-                      QUrl());
+        QUrl());
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {

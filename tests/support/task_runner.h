@@ -21,7 +21,7 @@ namespace testsupport {
 
 class TaskTimeout : public std::runtime_error {
 public:
-    TaskTimeout() : std::runtime_error("task did not finish in time") {}
+    TaskTimeout() : std::runtime_error("task did not finish in time") { }
 };
 
 namespace detail {
@@ -33,8 +33,7 @@ template <typename T> struct TaskState {
     QEventLoop *loop = nullptr;
 };
 
-template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<TaskState<T>> state)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -75,7 +74,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
 
 // Processes events until `condition` holds or the time is up; returns the condition.
 inline bool spinUntil(const std::function<bool()> &condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     if (condition())
         return true;

@@ -39,7 +39,7 @@ TestInstall::TestInstall() : m_dir(QDir::tempPath() + QStringLiteral("/yarlo-tes
     root.mkpath(QStringLiteral("data"));
     root.mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDir source(QStringLiteral(YARLO_BIN_DIR));
     const auto entries = source.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo &entry : entries) {

@@ -101,9 +101,9 @@ MediaJob heroVideoJob(const TitleArt &title)
     const int size = fitting(QString::fromStdString(title.name).size(), 420, 56);
     job.commands.push_back(
         command({ "-f", "lavfi", "-i", "gradients=s=960x540:r=25:d=8:speed=0.03:n=4:seed=" + id,
-            "-vf", caption(kBoldFont, size, "x=w-tw-80+30*sin(2*PI*t/8):y=h*0.15"), "-an",
-            "-c:v", "libx264", "-preset", "ultrafast", "-crf", "28", "-pix_fmt", "yuv420p",
-            "-threads", "1", "-movflags", "+faststart", "-f", "mp4", "{out0}" }));
+            "-vf", caption(kBoldFont, size, "x=w-tw-80+30*sin(2*PI*t/8):y=h*0.15"), "-an", "-c:v",
+            "libx264", "-preset", "ultrafast", "-crf", "28", "-pix_fmt", "yuv420p", "-threads", "1",
+            "-movflags", "+faststart", "-f", "mp4", "{out0}" }));
     return job;
 }
 
@@ -117,7 +117,8 @@ MediaJob heroGifJob(const TitleArt &title)
     const int size = fitting(QString::fromStdString(title.name).size(), 210, 28);
     job.commands.push_back(command({ "-f", "lavfi", "-i",
         "gradients=s=480x270:r=10:d=3:speed=0.06:n=3:seed=" + id, "-filter_complex",
-        "[0:v]" + caption(kBoldFont, size, "x=w-tw-40:y=h*0.15+5*sin(2*PI*t/3)")
+        "[0:v]"
+            + caption(kBoldFont, size, "x=w-tw-40:y=h*0.15+5*sin(2*PI*t/3)")
             // Opaque frames and no reserved transparent entry: the gradient's alpha would
             // otherwise become see-through bands in the GIF.
             + ",format=rgb24,split[a][b];[a]palettegen=max_colors=64:reserve_transparent=0[p];"
@@ -138,8 +139,8 @@ MediaJob pictureJob(const TitleArt &title)
     // (its lower edge carries badges and the favorite heart) and to the upper right of the slide
     // (the hero's text block stands at its lower left).
     const std::string filter = "[0:v]"
-        + caption(kBoldFont, fitting(chars, 250, 40), "x=(w-tw)/2:y=h*0.18")
-        + "[p];[1:v]" + caption(kBoldFont, fitting(chars, 560, 72), "x=w-tw-80:y=110") + "[s]";
+        + caption(kBoldFont, fitting(chars, 250, 40), "x=(w-tw)/2:y=h*0.18") + "[p];[1:v]"
+        + caption(kBoldFont, fitting(chars, 560, 72), "x=w-tw-80:y=110") + "[s]";
     job.commands.push_back(command({ "-f", "lavfi", "-i",
         "gradients=s=300x420:r=25:d=0.04:n=3:seed=" + id, "-f", "lavfi", "-i",
         "gradients=s=1280x720:r=25:d=0.04:n=3:seed=" + id, "-filter_complex", filter, "-map", "[p]",

@@ -66,8 +66,8 @@ void answerUncompressed(httplib::Response &res, std::string body, const char *ty
         return;
     }
     auto shared = std::make_shared<const std::string>(std::move(body));
-    res.set_content_provider(shared->size(), type,
-        [shared](size_t offset, size_t length, httplib::DataSink &sink) {
+    res.set_content_provider(
+        shared->size(), type, [shared](size_t offset, size_t length, httplib::DataSink &sink) {
             return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
         });
 }
@@ -248,8 +248,8 @@ void Server::installRoutes()
         if (plainFault(req, res))
             return;
         answerUncompressed(res,
-            "# Kestrova 开发用参考后端\n# 客户端读取第一行可用的地址作为后端地址\n\n"
-                + baseFor(req) + "\n",
+            "# Kestrova 开发用参考后端\n# 客户端读取第一行可用的地址作为后端地址\n\n" + baseFor(req)
+                + "\n",
             "text/plain; charset=utf-8");
         res.set_header("Cache-Control", "no-cache");
     });

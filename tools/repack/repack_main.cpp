@@ -14,16 +14,16 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage:\n"
-    "  yarlo-repack write --out FILE [--app-name TEXT] [--backend-txt-url URL]\n"
-    "                     [--version-name TEXT] [--version-code N]\n"
-    "  yarlo-repack write --out FILE --plaintext FILE\n"
-    "  yarlo-repack read FILE\n"
-    "\n"
-    "write   encrypts the settings (or an arbitrary plaintext file) into a package file;\n"
-    "        place it beside the executable as \"yarlo-repack.bin\".\n"
-    "read    decrypts a package file and prints its settings as JSON.\n";
+const char kUsage[]
+    = "Usage:\n"
+      "  yarlo-repack write --out FILE [--app-name TEXT] [--backend-txt-url URL]\n"
+      "                     [--version-name TEXT] [--version-code N]\n"
+      "  yarlo-repack write --out FILE --plaintext FILE\n"
+      "  yarlo-repack read FILE\n"
+      "\n"
+      "write   encrypts the settings (or an arbitrary plaintext file) into a package file;\n"
+      "        place it beside the executable as \"yarlo-repack.bin\".\n"
+      "read    decrypts a package file and prints its settings as JSON.\n";
 
 int fail(const QString &message)
 {
@@ -45,8 +45,8 @@ std::optional<QString> option(const QStringList &args, const QString &name, QStr
 
 int write(const QStringList &args)
 {
-    static const QStringList kKnown = {"--out", "--app-name", "--backend-txt-url",
-                                       "--version-name", "--version-code", "--plaintext"};
+    static const QStringList kKnown = { "--out", "--app-name", "--backend-txt-url",
+        "--version-name", "--version-code", "--plaintext" };
     for (qsizetype i = 1; i < args.size(); i += 2) {
         if (!kKnown.contains(args.at(i)))
             return fail(QStringLiteral("unknown option %1").arg(args.at(i)));

@@ -49,8 +49,8 @@ TEST(DevServerEnvelope, MalformedRequestsGetErrorEnvelopesAndTheServerKeepsServi
             "必须是 JSON 对象" },
         // The request record walks the body to blank its secrets: this one must not get there.
         { "nested a million deep", "POST", "/api/v1/vod/search", true,
-            sealedBytes("{\"keyword\":" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']')
-                + "}"),
+            sealedBytes(
+                "{\"keyword\":" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']') + "}"),
             "嵌套层数过多" },
         { "empty body", "POST", "/api/v1/pc/home", true, "", "Base64" },
         { "unknown path", "POST", "/api/v1/nothing/here", true, sealed(Json::object()),

@@ -36,15 +36,15 @@ protected:
     // Answers the newest dialog of `kind`; false when none opened.
     bool answer(ImmersivePcShellState &shell, const QString &kind, const QVariant &result)
     {
-        if (!spinUntil([&] { return shell.dialogs()->newest(kind).has_value(); },
-                       std::chrono::seconds(3)))
+        if (!spinUntil(
+                [&] { return shell.dialogs()->newest(kind).has_value(); }, std::chrono::seconds(3)))
             return false;
         shell.dialogs()->complete(shell.dialogs()->newest(kind)->id, result);
         return true;
     }
 
     testsupport::TestInstall install;
-    testsupport::DevServer server{install};
+    testsupport::DevServer server { install };
 };
 
 TEST_F(StartupDialogs, AnnouncementThenUpgradeOnlyOnce)
@@ -87,27 +87,28 @@ TEST_F(StartupDialogs, UpgradeAnswer)
     };
     const QString site = QStringLiteral("https://downloads.example.com/kestrova/setup.exe");
     const Case cases[] = {
-        {"update now", {{"url", site.toStdString()}, {"force", 0}}, true, true, site, false,
-         false},
-        {"later", {{"url", site.toStdString()}, {"force", 0}}, false, true, std::nullopt, false,
-         false},
-        {"clicked beside", {{"url", site.toStdString()}, {"force", 0}}, QVariant(), true,
-         std::nullopt, false, false},
-        {"forced: opened, then the window goes", {{"url", site.toStdString()}, {"force", "yes"}},
-         true, true, site, false, true},
-        {"the browser does not open", {{"url", site.toStdString()}, {"force", 1}}, true, false,
-         site, true, false},
-        {"a local file is no download address", {{"url", "file:///etc/passwd"}, {"force", 0}},
-         true, true, std::nullopt, true, false},
-        {"nor a script", {{"url", "javascript:alert(1)"}, {"force", 0}}, true, true,
-         std::nullopt, true, false},
-        {"nor a text that is no address", {{"url", "下载地址见官网"}, {"force", 0}}, true, true,
-         std::nullopt, true, false},
+        { "update now", { { "url", site.toStdString() }, { "force", 0 } }, true, true, site, false,
+            false },
+        { "later", { { "url", site.toStdString() }, { "force", 0 } }, false, true, std::nullopt,
+            false, false },
+        { "clicked beside", { { "url", site.toStdString() }, { "force", 0 } }, QVariant(), true,
+            std::nullopt, false, false },
+        { "forced: opened, then the window goes",
+            { { "url", site.toStdString() }, { "force", "yes" } }, true, true, site, false, true },
+        { "the browser does not open", { { "url", site.toStdString() }, { "force", 1 } }, true,
+            false, site, true, false },
+        { "a local file is no download address",
+            { { "url", "file:///etc/passwd" }, { "force", 0 } }, true, true, std::nullopt, true,
+            false },
+        { "nor a script", { { "url", "javascript:alert(1)" }, { "force", 0 } }, true, true,
+            std::nullopt, true, false },
+        { "nor a text that is no address", { { "url", "下载地址见官网" }, { "force", 0 } }, true,
+            true, std::nullopt, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.setValues(QStringLiteral("upgrade"), c.upgrade);
-        server.setValues(QStringLiteral("announcement"), Json{{"enabled", 0}});
+        server.setValues(QStringLiteral("announcement"), Json { { "enabled", 0 } });
         auto pc = bootstrapped();
         ASSERT_TRUE(pc->hasAvailableUpgrade());
         ImmersivePcShellState shell;

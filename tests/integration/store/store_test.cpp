@@ -301,8 +301,8 @@ TEST_F(StoreTest, WithoutSessionBusNoBusIsLaunched)
     ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
     launcher.write("#!/bin/sh\ntouch \"" + QFile::encodeName(marker) + "\"\nexit 1\n");
     launcher.close();
-    launcher.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner);
+    launcher.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -312,8 +312,8 @@ TEST_F(StoreTest, WithoutSessionBusNoBusIsLaunched)
     env.insert(QStringLiteral("PATH"), bin + u':' + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("YARLO_DATA_DIR"), dataDir());
 
-    EXPECT_EQ(runPeer({ QStringLiteral("protection") }, env),
-        QStringList { QStringLiteral("key-file") });
+    EXPECT_EQ(
+        runPeer({ QStringLiteral("protection") }, env), QStringList { QStringLiteral("key-file") });
     EXPECT_EQ(runPeer({ QStringLiteral("set"), QLatin1String(prefs::kUserInfo), kUserJson }, env),
         QStringList { QStringLiteral("ok") });
     EXPECT_EQ(runPeer({ QStringLiteral("get"), QLatin1String(prefs::kUserInfo) }, env),

@@ -379,8 +379,8 @@ TEST_F(ShellBackend, HomeCardsBelowTheFirstScreenAreMadeAsTheyComeIntoView)
     ASSERT_TRUE(spinUntil([&] { return gridCards() > 0; }));
     spinFor(500ms);
     const int firstCards = gridCards();
-    EXPECT_GE(firstCards,
-              window->find(QStringLiteral("recommendGrid"))->property("columns").toInt());
+    EXPECT_GE(
+        firstCards, window->find(QStringLiteral("recommendGrid"))->property("columns").toInt());
     EXPECT_LT(firstCards, recommended);
     EXPECT_EQ(lastShelfCards(), 0);
 

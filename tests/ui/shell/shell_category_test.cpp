@@ -311,8 +311,8 @@ TEST_F(ShellCategory, FilterAndSortChoicesAreSentAndShown)
         [&] {
             if (lit() || !tapped)
                 return lit();
-            const QPoint centre =
-                tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint();
+            const QPoint centre
+                = tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint();
             QTest::mouseMove(window->window(), centre + QPoint(1, 0));
             QTest::mouseMove(window->window(), centre);
             return lit();

@@ -47,8 +47,8 @@ TEST_F(ShellOffline, DialogOverDialogLeavesTheLowerOneAsItWas)
 {
     shelltest::ShellWindow window(pc.get());
     ASSERT_TRUE(window.window()) << window.errors().toStdString();
-    auto *shell =
-        qobject_cast<ImmersivePcShellState *>(window.find<QObject>(QStringLiteral("shellState")));
+    auto *shell
+        = qobject_cast<ImmersivePcShellState *>(window.find<QObject>(QStringLiteral("shellState")));
     ASSERT_TRUE(shell);
 
     // The about dialog is up when the viewer asks to close the window: the question comes on
@@ -62,9 +62,7 @@ TEST_F(ShellOffline, DialogOverDialogLeavesTheLowerOneAsItWas)
     EXPECT_TRUE(below);
 
     QTest::mouseClick(window.window(), Qt::LeftButton, {},
-                      window.find(QStringLiteral("confirmCancel"))
-                          ->mapToScene(QPointF(10, 10))
-                          .toPoint());
+        window.find(QStringLiteral("confirmCancel"))->mapToScene(QPointF(10, 10)).toPoint());
     ASSERT_TRUE(spinUntil([&] { return !window.find(QStringLiteral("confirmCancel")); }));
     EXPECT_TRUE(below);
     EXPECT_EQ(window.find(QStringLiteral("dialog_ImmAboutDialog")), below.data());

@@ -30,14 +30,12 @@ public:
         m_window.reset(qobject_cast<QQuickWindow *>(object));
         if (!m_window)
             return;
-        yarlo::applyWindowOptions(m_window.get(),
-                                  {size.width(), size.height(), 1080, 680});
+        yarlo::applyWindowOptions(m_window.get(), { size.width(), size.height(), 1080, 680 });
         m_window->show();
-        QMetaObject::invokeMethod(
-            m_window.get(), "attach",
+        QMetaObject::invokeMethod(m_window.get(), "attach",
             Q_ARG(QVariant, QVariant(QUrl(QStringLiteral("qrc:/Yarlo/PcApp.qml")))),
-            Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("state"),
-                                                  QVariant::fromValue(state)}})));
+            Q_ARG(QVariant,
+                QVariant(QVariantMap { { QStringLiteral("state"), QVariant::fromValue(state) } })));
     }
 
     QQuickWindow *window() const { return m_window.get(); }

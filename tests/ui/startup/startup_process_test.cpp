@@ -31,11 +31,13 @@ std::optional<WindowFacts> waitForWindow(qint64 pid)
     std::optional<WindowFacts> facts;
     testsupport::spinUntil(
         [&] {
-            const QString ids = runTool({"search", "--onlyvisible", "--pid", QString::number(pid)});
+            const QString ids
+                = runTool({ "search", "--onlyvisible", "--pid", QString::number(pid) });
             if (ids.isEmpty())
                 return false;
             const QString id = ids.split(u'\n').first();
-            facts = WindowFacts{runTool({"getwindowname", id}), runTool({"getwindowgeometry", id})};
+            facts = WindowFacts { runTool({ "getwindowname", id }),
+                runTool({ "getwindowgeometry", id }) };
             return true;
         },
         std::chrono::seconds(20));
@@ -85,14 +87,14 @@ TEST_F(StartupProcess, WithoutPackageFileTheWindowIsTitledYarlo)
 
 TEST_F(StartupProcess, PackageNameTitlesBothRoles)
 {
-    install.writePackage({{"app_name", " 星河影院 "}});
+    install.writePackage({ { "app_name", " 星河影院 " } });
     const auto mainWindow = start();
     ASSERT_TRUE(mainWindow.has_value());
     EXPECT_EQ(mainWindow->title, "星河影院");
     TearDown();
 
     const QString url = QString::fromLatin1(crypto::base64UrlEncode("http://127.0.0.1:1/a.mp4"));
-    const auto player = start({"--player", "--url", url});
+    const auto player = start({ "--player", "--url", url });
     ASSERT_TRUE(player.has_value());
     EXPECT_EQ(player->title, "星河影院");
     EXPECT_TRUE(player->geometry.contains("1280x760")) << player->geometry.toStdString();

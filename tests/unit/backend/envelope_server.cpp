@@ -3,8 +3,7 @@
 #include "backend/crypto.h"
 #include "startup/build_keys.h"
 
-namespace backendtest
-{
+namespace backendtest {
 
 std::string ReceivedRequest::header(const std::string &name) const
 {

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace backendtest
-{
+namespace backendtest {
 
 struct ReceivedRequest {
     std::string method;

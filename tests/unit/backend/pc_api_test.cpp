@@ -25,8 +25,7 @@ using backendtest::EnvelopeServer;
 using backendtest::sealedAnswer;
 using testing::StartsWith;
 
-namespace
-{
+namespace {
 
 using namespace std::chrono_literals;
 
@@ -50,8 +49,7 @@ template <typename E> std::string failureOf(const std::function<void()> &call)
     return "(no failure)";
 }
 
-class BackendUrlReset
-{
+class BackendUrlReset {
 public:
     ~BackendUrlReset() { setBackendBaseUrl(std::nullopt); }
 };
@@ -182,11 +180,11 @@ TEST(PcApiAnswer, EnvelopesAndTheirResults)
         // Two megabytes of brackets: refused whole, before anything walks it and runs out of
         // stack (the message is text-formed, so it would be walked at once).
         { "message nested a million deep",
-            R"({"code":1,"msg":)" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']') + "}",
-            200, Outcome::Decode, "响应的 JSON 嵌套层数过多" },
+            R"({"code":1,"msg":)" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']') + "}", 200,
+            Outcome::Decode, "响应的 JSON 嵌套层数过多" },
         { "encrypted data nested a million deep",
-            sealedAnswer(R"({"code":0,"data":)" + QByteArray(1 << 20, '[')
-                + QByteArray(1 << 20, ']') + "}"),
+            sealedAnswer(
+                R"({"code":0,"data":)" + QByteArray(1 << 20, '[') + QByteArray(1 << 20, ']') + "}"),
             200, Outcome::Decode, "响应的 JSON 嵌套层数过多" },
         { "non-UTF-8, not Base64", "\xff\xfe\x01", 200, Outcome::Decode,
             "响应解码失败：不是有效的 Base64 文本" },

@@ -6,8 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace
-{
+namespace {
 
 struct Case {
     const char *name;

@@ -12,9 +12,18 @@ Vod record(const char *text)
 TEST(ContinueTexts, IntAndTime)
 {
     const std::pair<const char *, qint64> ints[] = {
-        {"125.6", 126}, {R"("125.6")", 126}, {R"(" 42 ")", 42}, {"-3", 0},    {"-0.4", 0},
-        {"0.5", 1},     {R"("abc")", 0},     {"null", 0},       {"true", 0},  {R"("")", 0},
-        {"1e400", 0},   {"7", 7},
+        { "125.6", 126 },
+        { R"("125.6")", 126 },
+        { R"(" 42 ")", 42 },
+        { "-3", 0 },
+        { "-0.4", 0 },
+        { "0.5", 1 },
+        { R"("abc")", 0 },
+        { "null", 0 },
+        { "true", 0 },
+        { R"("")", 0 },
+        { "1e400", 0 },
+        { "7", 7 },
     };
     for (const auto &[value, expected] : ints) {
         SCOPED_TRACE(value);
@@ -23,8 +32,12 @@ TEST(ContinueTexts, IntAndTime)
     EXPECT_EQ(imm::continueInt(Json()), 0);
 
     const std::pair<qint64, const char *> times[] = {
-        {0, "00:00"},       {59, "00:59"},     {3599, "59:59"}, {3600, "01:00:00"},
-        {3661, "01:01:01"}, {360000, "100:00:00"},
+        { 0, "00:00" },
+        { 59, "00:59" },
+        { 3599, "59:59" },
+        { 3600, "01:00:00" },
+        { 3661, "01:01:01" },
+        { 360000, "100:00:00" },
     };
     for (const auto &[seconds, expected] : times) {
         SCOPED_TRACE(seconds);
@@ -41,16 +54,16 @@ TEST(ContinueTexts, CardLines)
         const char *source;
     };
     const Case cases[] = {
-        {R"({"progress_seconds":"125.6"})", "已看到 02:06", "第 1 集", "线路 1"},
-        {R"({"progress_seconds":65,"duration_seconds":5400.2,"episode_name":"第3集",
+        { R"({"progress_seconds":"125.6"})", "已看到 02:06", "第 1 集", "线路 1" },
+        { R"({"progress_seconds":65,"duration_seconds":5400.2,"episode_name":"第3集",
              "source_name":" 高清线路 "})",
-         "已看到 01:05 / 01:30:00", "第3集", "高清线路"},
-        {R"({"episode_name":"null","url_index":2,"from_index":0})", "已看到 00:00", "第 3 集",
-         "线路 1"},
-        {R"({"episode_name":"  ","url_index":"4","source_name":"null","from_index":"1"})",
-         "已看到 00:00", "第 5 集", "线路 2"},
-        {R"({"progress_seconds":-20,"duration_seconds":0,"url_index":-5})", "已看到 00:00",
-         "第 1 集", "线路 1"},
+            "已看到 01:05 / 01:30:00", "第3集", "高清线路" },
+        { R"({"episode_name":"null","url_index":2,"from_index":0})", "已看到 00:00", "第 3 集",
+            "线路 1" },
+        { R"({"episode_name":"  ","url_index":"4","source_name":"null","from_index":"1"})",
+            "已看到 00:00", "第 5 集", "线路 2" },
+        { R"({"progress_seconds":-20,"duration_seconds":0,"url_index":-5})", "已看到 00:00",
+            "第 1 集", "线路 1" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.record);

@@ -20,7 +20,7 @@ inline QByteArray makeGif(const std::vector<std::optional<int>> &delays)
     g.append(char(0x81)); // global colour table of four entries
     g.append(char(0));
     g.append(char(0));
-    const unsigned char palette[12] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const unsigned char palette[12] = { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
     g.append(reinterpret_cast<const char *>(palette), 12);
     g.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     int colour = 0;

@@ -23,18 +23,18 @@ TEST(GifFrameTimes, SumOfTheStatedDisplayTimes)
         QByteArray bytes;
         std::optional<qint64> expectedMs;
     };
-    const QByteArray twoFrames = makeGif({50, 20});
+    const QByteArray twoFrames = makeGif({ 50, 20 });
     const Case cases[] = {
-        {"stated times add up", makeGif({50, 50, 20}), 1200},
-        {"frames without a control block count nothing", makeGif({std::nullopt, 30}), 300},
-        {"no durations at all", makeGif({std::nullopt, std::nullopt, std::nullopt}), 0},
-        {"zero durations", makeGif({0, 0}), 0},
-        {"a single still frame", makeGif({std::nullopt}), 0},
-        {"without a trailer", twoFrames.left(twoFrames.size() - 1), 700},
-        {"cut inside a frame", twoFrames.left(twoFrames.size() - 12), std::nullopt},
-        {"no frame at all", makeGif({}), std::nullopt},
-        {"not a GIF", QByteArray("\x89PNG\r\n\x1a\n0000"), std::nullopt},
-        {"empty", QByteArray(), std::nullopt},
+        { "stated times add up", makeGif({ 50, 50, 20 }), 1200 },
+        { "frames without a control block count nothing", makeGif({ std::nullopt, 30 }), 300 },
+        { "no durations at all", makeGif({ std::nullopt, std::nullopt, std::nullopt }), 0 },
+        { "zero durations", makeGif({ 0, 0 }), 0 },
+        { "a single still frame", makeGif({ std::nullopt }), 0 },
+        { "without a trailer", twoFrames.left(twoFrames.size() - 1), 700 },
+        { "cut inside a frame", twoFrames.left(twoFrames.size() - 12), std::nullopt },
+        { "no frame at all", makeGif({}), std::nullopt },
+        { "not a GIF", QByteArray("\x89PNG\r\n\x1a\n0000"), std::nullopt },
+        { "empty", QByteArray(), std::nullopt },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,15 +53,15 @@ protected:
         ImageCache::instance().clear();
         server.server().Get("/none.gif", [this](const httplib::Request &, httplib::Response &res) {
             ++fetches;
-            const QByteArray gif = makeGif({std::nullopt, std::nullopt, std::nullopt});
+            const QByteArray gif = makeGif({ std::nullopt, std::nullopt, std::nullopt });
             res.set_content(gif.toStdString(), "image/gif");
         });
         server.server().Get("/quick.gif", [](const httplib::Request &, httplib::Response &res) {
-            const QByteArray gif = makeGif({3, 2});
+            const QByteArray gif = makeGif({ 3, 2 });
             res.set_content(gif.toStdString(), "image/gif");
         });
         server.server().Get("/slow.gif", [](const httplib::Request &, httplib::Response &res) {
-            const QByteArray gif = makeGif({150, 100});
+            const QByteArray gif = makeGif({ 150, 100 });
             res.set_content(gif.toStdString(), "image/gif");
         });
         server.server().Get("/broken.gif", [](const httplib::Request &, httplib::Response &res) {
@@ -73,7 +73,7 @@ protected:
     QString url(const char *path) const { return server.baseUrl() + QString::fromLatin1(path); }
 
     testsupport::LoopbackHttp server;
-    std::atomic<int> fetches{0};
+    std::atomic<int> fetches { 0 };
 };
 
 TEST_F(GifCycle, FramesWithoutDurationsRunSixSeconds)
@@ -88,7 +88,7 @@ TEST_F(GifCycle, FramesWithoutDurationsRunSixSeconds)
 
 TEST_F(GifCycle, UnreadableOrMissingGifRunsSixSeconds)
 {
-    for (const char *path : {"/broken.gif", "/missing.gif"}) {
+    for (const char *path : { "/broken.gif", "/missing.gif" }) {
         SCOPED_TRACE(path);
         ImmGifImageState state;
         state.setSource(url(path));

@@ -16,7 +16,7 @@ namespace {
 
 Vod title(qint64 id, const char *video, const char *gif, const char *name = "片名")
 {
-    Json map{{"vod_id", id}, {"vod_name", name}};
+    Json map { { "vod_id", id }, { "vod_name", name } };
     if (video)
         map["pc_hero_video"] = video;
     if (gif)
@@ -46,9 +46,10 @@ TEST_F(HeroStage, VideoRunsMutedThenStillThenVideoAgain)
     ASSERT_TRUE(player);
     EXPECT_EQ(stage.player(), player);
     EXPECT_EQ(player->role(), media::PlayerRole::Preview);
-    EXPECT_EQ(player->calls(), (QStringList{"volume 0", "open http://127.0.0.1:9/hero/7.mp4 play",
-                                            "volume 0"}));
-    EXPECT_EQ(stage.mediaKey(), QStringLiteral("7|http://127.0.0.1:9/hero/7.mp4|http://127.0.0.1:9/hero/7.gif"));
+    EXPECT_EQ(player->calls(),
+        (QStringList { "volume 0", "open http://127.0.0.1:9/hero/7.mp4 play", "volume 0" }));
+    EXPECT_EQ(stage.mediaKey(),
+        QStringLiteral("7|http://127.0.0.1:9/hero/7.mp4|http://127.0.0.1:9/hero/7.gif"));
 
     for (int cycle = 1; cycle <= 2; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -58,7 +59,7 @@ TEST_F(HeroStage, VideoRunsMutedThenStillThenVideoAgain)
         EXPECT_EQ(stage.mediaCycle(), cycle);
         EXPECT_TRUE(stage.stillTimerActive());
         ASSERT_TRUE(spinUntil([&] { return stage.showMedia(); }));
-        EXPECT_EQ(player->calls(), (QStringList{"seek 0", "play"}));
+        EXPECT_EQ(player->calls(), (QStringList { "seek 0", "play" }));
     }
     EXPECT_EQ(FakeMediaPlayer::all().size(), 1);
 }

@@ -15,15 +15,15 @@ Vod vod(const char *text)
 TEST(HeroTexts, PlainText)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"<p>一段&nbsp;&nbsp;简介</p>", "一段 简介"},
-        {"  a\n\n\tb  ", "a b"},
-        {"<b>x</b><br/>y", "xy"},
-        {"1 < 2 and 3 > 2", "1 2"}, // the shortest run from "<" to the next ">" goes
-        {"open < only", "open < only"},
-        {"<p>&nbsp;</p>  <br>", ""},
+        { "<p>一段&nbsp;&nbsp;简介</p>", "一段 简介" },
+        { "  a\n\n\tb  ", "a b" },
+        { "<b>x</b><br/>y", "xy" },
+        { "1 < 2 and 3 > 2", "1 2" }, // the shortest run from "<" to the next ">" goes
+        { "open < only", "open < only" },
+        { "<p>&nbsp;</p>  <br>", "" },
         // Chinese text indents with ideographic spaces; decoded markup leaves no-break spaces.
-        {"<p>\u3000\u3000第一段</p><p>\u3000\u3000第二段</p>", "第一段 第二段"},
-        {"a\u00a0\u00a0b\u2003c", "a b c"},
+        { "<p>\u3000\u3000第一段</p><p>\u3000\u3000第二段</p>", "第一段 第二段" },
+        { "a\u00a0\u00a0b\u2003c", "a b c" },
     };
     for (const auto &[input, expected] : cases) {
         SCOPED_TRACE(input);
@@ -34,13 +34,13 @@ TEST(HeroTexts, PlainText)
 TEST(HeroTexts, FactsLine)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {R"({"vod_remarks":"更新至10集","type_name":"电视剧","vod_year":"2024","vod_score":"9.1"})",
-         "更新至10集  电视剧  2024  9.1 分"},
-        {R"({"type_name":"电影","vod_score":"0.0"})", "热播中  电影"},
-        {R"({"vod_score":8.0})", "热播中  影视  8.0 分"},
-        {R"({"vod_score":8})", "热播中  影视  8 分"},
-        {R"({"vod_remarks":"  ","vod_year":" ","vod_score":""})", "影视"},
-        {R"({})", "热播中  影视"},
+        { R"({"vod_remarks":"更新至10集","type_name":"电视剧","vod_year":"2024","vod_score":"9.1"})",
+            "更新至10集  电视剧  2024  9.1 分" },
+        { R"({"type_name":"电影","vod_score":"0.0"})", "热播中  电影" },
+        { R"({"vod_score":8.0})", "热播中  影视  8.0 分" },
+        { R"({"vod_score":8})", "热播中  影视  8 分" },
+        { R"({"vod_remarks":"  ","vod_year":" ","vod_score":""})", "影视" },
+        { R"({})", "热播中  影视" },
     };
     for (const auto &[record, expected] : cases) {
         SCOPED_TRACE(record);
@@ -51,12 +51,12 @@ TEST(HeroTexts, FactsLine)
 TEST(HeroTexts, Description)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {R"({"vod_content":"<p>正片&nbsp;简介</p>","vod_sub":"副标题"})", "正片 简介"},
-        {R"({"vod_sub":"<i>副标题</i>"})", "副标题"},
-        {R"({"vod_blurb":"简短介绍"})", "简短介绍"},
-        {R"({"vod_content":"<p>&nbsp;</p>","vod_sub":"副标题"})",
-         "精彩内容正在热播，立即进入播放器观看。"},
-        {R"({})", "精彩内容正在热播，立即进入播放器观看。"},
+        { R"({"vod_content":"<p>正片&nbsp;简介</p>","vod_sub":"副标题"})", "正片 简介" },
+        { R"({"vod_sub":"<i>副标题</i>"})", "副标题" },
+        { R"({"vod_blurb":"简短介绍"})", "简短介绍" },
+        { R"({"vod_content":"<p>&nbsp;</p>","vod_sub":"副标题"})",
+            "精彩内容正在热播，立即进入播放器观看。" },
+        { R"({})", "精彩内容正在热播，立即进入播放器观看。" },
     };
     for (const auto &[record, expected] : cases) {
         SCOPED_TRACE(record);
@@ -69,11 +69,13 @@ TEST(HeroTexts, MediaKey)
     setBackendBaseUrl(QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(imm::heroMediaKey(std::nullopt), QString());
     EXPECT_EQ(imm::heroMediaKey(vod(R"({"vod_id":7})")), QStringLiteral("7||"));
-    EXPECT_EQ(imm::heroMediaKey(vod(R"({"vod_id":"7","hero_video":"/m/a.mp4","pc_hero_gif":"g.gif"})")),
-              QStringLiteral("7|http://127.0.0.1:9/m/a.mp4|http://127.0.0.1:9/g.gif"));
+    EXPECT_EQ(
+        imm::heroMediaKey(vod(R"({"vod_id":"7","hero_video":"/m/a.mp4","pc_hero_gif":"g.gif"})")),
+        QStringLiteral("7|http://127.0.0.1:9/m/a.mp4|http://127.0.0.1:9/g.gif"));
     // The first non-empty candidate wins; "null" texts do not count.
-    EXPECT_EQ(imm::heroMediaKey(vod(R"({"id":3,"pc_hero_video":"null","carousel_video":"https://x/v.mp4"})")),
-              QStringLiteral("3|https://x/v.mp4|"));
+    EXPECT_EQ(imm::heroMediaKey(
+                  vod(R"({"id":3,"pc_hero_video":"null","carousel_video":"https://x/v.mp4"})")),
+        QStringLiteral("3|https://x/v.mp4|"));
     setBackendBaseUrl(std::nullopt);
 }
 
@@ -87,13 +89,13 @@ TEST(HomeLayout, Formulas)
     };
     const Case cases[] = {
         // 1440x900: wide; grid 1440-204-34 = 1202 -> 6 columns.
-        {1440, 900, 720, 204, 6, 210, 900 * 0.49, 500},
+        { 1440, 900, 720, 204, 6, 210, 900 * 0.49, 500 },
         // The minimum window: narrow sizes and the 180 inset; the grid is at least 720 wide.
-        {1080, 680, 580, 180, 4, 180, 680 * 0.41, 390},
-        {1120, 700, 580, 204, 4, 210, 700 * 0.49, 500},
-        {1119, 1000, 800, 180, 5, 180, 1000 * 0.41, 390},
-        {2560, 1440, 1152, 204, 13, 210, 1440 * 0.49, 500},
-        {600, 500, 580, 180, 4, 180, 500 * 0.41, 390},
+        { 1080, 680, 580, 180, 4, 180, 680 * 0.41, 390 },
+        { 1120, 700, 580, 204, 4, 210, 700 * 0.49, 500 },
+        { 1119, 1000, 800, 180, 5, 180, 1000 * 0.41, 390 },
+        { 2560, 1440, 1152, 204, 13, 210, 1440 * 0.49, 500 },
+        { 600, 500, 580, 180, 4, 180, 500 * 0.41, 390 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);

@@ -24,11 +24,12 @@ class ImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.server().Get("/poster.jpg", [this](const httplib::Request &, httplib::Response &res) {
-            ++posterFetches;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            res.set_content("poster-bytes", "image/jpeg");
-        });
+        server.server().Get(
+            "/poster.jpg", [this](const httplib::Request &, httplib::Response &res) {
+                ++posterFetches;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                res.set_content("poster-bytes", "image/jpeg");
+            });
         server.server().Get("/flaky.jpg", [this](const httplib::Request &, httplib::Response &res) {
             if (++flakyFetches == 1) {
                 res.status = 503;
@@ -40,8 +41,8 @@ protected:
     }
 
     testsupport::LoopbackHttp server;
-    std::atomic<int> posterFetches{0};
-    std::atomic<int> flakyFetches{0};
+    std::atomic<int> posterFetches { 0 };
+    std::atomic<int> flakyFetches { 0 };
 };
 
 TEST_F(ImageCacheTest, OnePictureIsFetchedOnceForTheWholeWindow)
@@ -49,7 +50,7 @@ TEST_F(ImageCacheTest, OnePictureIsFetchedOnceForTheWholeWindow)
     ImageCache cache;
     const QString poster = server.baseUrl() + QStringLiteral("/poster.jpg");
     const auto both = testsupport::runTask(fetchTogether(cache, poster, poster));
-    EXPECT_EQ(both, (QList<QByteArray>{"poster-bytes", "poster-bytes"}));
+    EXPECT_EQ(both, (QList<QByteArray> { "poster-bytes", "poster-bytes" }));
     EXPECT_EQ(testsupport::runTask(cache.fetch(poster)), QByteArray("poster-bytes"));
     EXPECT_EQ(posterFetches.load(), 1);
     EXPECT_TRUE(cache.contains(poster));
@@ -70,7 +71,7 @@ TEST_F(ImageCacheTest, RelativeAddressesAreTakenAgainstTheBackend)
     EXPECT_THROW(testsupport::runTask(cache.fetch(QStringLiteral("/poster.jpg"))), HttpError);
     setBackendBaseUrl(server.baseUrl());
     EXPECT_EQ(testsupport::runTask(cache.fetch(QStringLiteral("poster.jpg"))),
-              QByteArray("poster-bytes"));
+        QByteArray("poster-bytes"));
     setBackendBaseUrl(std::nullopt);
     EXPECT_THROW(testsupport::runTask(cache.fetch(QString())), HttpError);
 }
@@ -78,8 +79,8 @@ TEST_F(ImageCacheTest, RelativeAddressesAreTakenAgainstTheBackend)
 TEST_F(ImageCacheTest, LeastRecentlyUsedPicturesLeaveAFullCache)
 {
     server.server().Get(R"(/big/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
-        res.set_content(std::string(40 * 1024, char('a' + std::stoi(req.matches[1]) % 26)),
-                        "image/png");
+        res.set_content(
+            std::string(40 * 1024, char('a' + std::stoi(req.matches[1]) % 26)), "image/png");
     });
     ImageCache cache(100 * 1024); // room for two of them
     const QString base = server.baseUrl() + QStringLiteral("/big/");

@@ -20,19 +20,19 @@ TEST(RailChannels, EntriesFromTheCategoryList)
         QStringList expected;
     };
     const Case cases[] = {
-        {"no categories", "[]", {"首页", "会员中心"}},
-        {"names in order, member centre last",
-         R"([{"type_id":1,"type_name":"电影"},{"type_id":2,"type_name":"电视剧"}])",
-         {"首页", "电影", "电视剧", "会员中心"}},
-        {"全部, duplicates, blanks and nameless entries dropped; names trimmed",
-         R"([{"name":"全部"},{"name":" 电影 "},{"type_name":"电影"},{"name":"   "},{"id":9},
+        { "no categories", "[]", { "首页", "会员中心" } },
+        { "names in order, member centre last",
+            R"([{"type_id":1,"type_name":"电影"},{"type_id":2,"type_name":"电视剧"}])",
+            { "首页", "电影", "电视剧", "会员中心" } },
+        { "全部, duplicates, blanks and nameless entries dropped; names trimmed",
+            R"([{"name":"全部"},{"name":" 电影 "},{"type_name":"电影"},{"name":"   "},{"id":9},
              {"name":null,"type_name":"综艺"},{"name":"","type_name":"动漫"}])",
-         {"首页", "电影", "综艺", "会员中心"}},
-        {"a category named 会员中心 keeps its place and is not appended again",
-         R"([{"name":"会员中心"},{"name":"体育"}])", {"首页", "会员中心", "体育"}},
-        {"a category named 首页 is not repeated", R"([{"name":"首页"},{"name":"纪录片"}])",
-         {"首页", "纪录片", "会员中心"}},
-        {"numbers are names too", R"([{"name":2024}])", {"首页", "2024", "会员中心"}},
+            { "首页", "电影", "综艺", "会员中心" } },
+        { "a category named 会员中心 keeps its place and is not appended again",
+            R"([{"name":"会员中心"},{"name":"体育"}])", { "首页", "会员中心", "体育" } },
+        { "a category named 首页 is not repeated", R"([{"name":"首页"},{"name":"纪录片"}])",
+            { "首页", "纪录片", "会员中心" } },
+        { "numbers are names too", R"([{"name":2024}])", { "首页", "2024", "会员中心" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -54,14 +54,14 @@ TEST(RailChannels, FindCategoryMatchesNormalisedNames)
         qint64 expectedTypeId; // 0: a new local category map
     };
     const Case cases[] = {
-        {"电影", 1},      // white space inside the category name is ignored
-        {" 电 影 ", 1},   // and in the looked-up name
-        {"电\u3000影", 1},  // ideographic spaces are white space too
-        {"电视剧", 2},    // 电视剧 counts as 电视
-        {"纪录片", 3},    // 纪录片 counts as 纪录, and "name" wins over "type_name"
-        {"动漫", 4},      // the category name contains the entry
-        {"动漫番剧精选", 4}, // the entry contains the category name
-        {"体育", 0},
+        { "电影", 1 }, // white space inside the category name is ignored
+        { " 电 影 ", 1 }, // and in the looked-up name
+        { "电\u3000影", 1 }, // ideographic spaces are white space too
+        { "电视剧", 2 }, // 电视剧 counts as 电视
+        { "纪录片", 3 }, // 纪录片 counts as 纪录, and "name" wins over "type_name"
+        { "动漫", 4 }, // the category name contains the entry
+        { "动漫番剧精选", 4 }, // the entry contains the category name
+        { "体育", 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +69,7 @@ TEST(RailChannels, FindCategoryMatchesNormalisedNames)
         if (c.expectedTypeId != 0) {
             EXPECT_EQ(json::integer(json::at(found, "type_id")), c.expectedTypeId);
         } else {
-            EXPECT_EQ(found, (Json{{"id", 0}, {"name", c.name}}));
+            EXPECT_EQ(found, (Json { { "id", 0 }, { "name", c.name } }));
         }
     }
 }
@@ -78,29 +78,35 @@ TEST(RailChannels, NamelessCategoryDoesNotCatchEveryName)
 {
     // An empty name is contained in every text; the nameless first entry must not win.
     const QList<Json> categories = categoriesFrom(R"([{"id":7},{"type_id":1,"name":"电影"}])");
-    EXPECT_EQ(json::integer(json::at(imm::findCategory(QStringLiteral("电影"), categories),
-                                     "type_id")),
-              1);
+    EXPECT_EQ(
+        json::integer(json::at(imm::findCategory(QStringLiteral("电影"), categories), "type_id")),
+        1);
 }
 
 TEST(RailChannels, FirstMatchingCategoryWins)
 {
-    const QList<Json> categories =
-        categoriesFrom(R"([{"id":1,"name":"电视"},{"id":2,"name":"电视剧"}])");
-    EXPECT_EQ(json::integer(json::at(imm::findCategory(QStringLiteral("电视剧"), categories),
-                                     "id")),
-              1);
+    const QList<Json> categories
+        = categoriesFrom(R"([{"id":1,"name":"电视"},{"id":2,"name":"电视剧"}])");
+    EXPECT_EQ(
+        json::integer(json::at(imm::findCategory(QStringLiteral("电视剧"), categories), "id")), 1);
 }
 
 TEST(RailChannels, ChannelIconsByFirstMatchingWord)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"首页", "home"},         {"电影", "movie"},         {"电视剧", "tv"},
-        {"综艺", "mic"},          {"动漫", "smart_toy"},     {"动画片", "smart_toy"},
-        {"短剧", "video_library"}, {"会员中心", "diamond"},   {"纪录片", "videocam"},
-        {"体育", "sports_basketball"}, {"音乐", "play_circle"},
+        { "首页", "home" },
+        { "电影", "movie" },
+        { "电视剧", "tv" },
+        { "综艺", "mic" },
+        { "动漫", "smart_toy" },
+        { "动画片", "smart_toy" },
+        { "短剧", "video_library" },
+        { "会员中心", "diamond" },
+        { "纪录片", "videocam" },
+        { "体育", "sports_basketball" },
+        { "音乐", "play_circle" },
         // The first test that holds decides: 电影 is tested before 会员.
-        {"会员电影", "movie"},
+        { "会员电影", "movie" },
     };
     for (const auto &[name, icon] : cases) {
         SCOPED_TRACE(name);

@@ -20,7 +20,7 @@ using testsupport::spinUntil;
 
 Json vodJson(qint64 id, const std::string &name)
 {
-    return Json{{"vod_id", id}, {"vod_name", name}};
+    return Json { { "vod_id", id }, { "vod_name", name } };
 }
 
 Json vodList(std::initializer_list<std::pair<qint64, const char *>> vods)
@@ -44,11 +44,11 @@ protected:
     void SetUp() override
     {
         pc = testsupport::offlineState(dir.path(), options);
-        home(Json{{"hero", vodList({{1, "山河"}, {2, "长夜"}, {3, "远航"}})},
-                  {"recommend", vodList({{11, "推荐甲"}, {12, "推荐乙"}})},
-                  {"categories", Json::parse(R"([{"type_id":1,"type_name":"电影"},
+        home(Json { { "hero", vodList({ { 1, "山河" }, { 2, "长夜" }, { 3, "远航" } }) },
+            { "recommend", vodList({ { 11, "推荐甲" }, { 12, "推荐乙" } }) },
+            { "categories", Json::parse(R"([{"type_id":1,"type_name":"电影"},
                                                  {"type_id":2,"type_name":"电视剧"},
-                                                 {"type_id":3,"type_name":"综艺"}])")}});
+                                                 {"type_id":3,"type_name":"综艺"}])") } });
         shell.setPcState(pc.get());
     }
 
@@ -59,7 +59,7 @@ protected:
         int channelIndex;
         int heroIndex;
     };
-    Nav nav() const { return {shell.page(), shell.channelIndex(), shell.heroIndex()}; }
+    Nav nav() const { return { shell.page(), shell.channelIndex(), shell.heroIndex() }; }
 
     // Answers the newest dialog of `kind` once it is open.
     void answer(const QString &kind, const QVariant &result = QVariant())
@@ -85,8 +85,7 @@ void expectNav(const ImmersivePcShellState &shell, ImmPage::Value page, int chan
 TEST_F(ShellState, NavigationTable)
 {
     // Rail: 首页, 电影, 电视剧, 综艺, 会员中心.
-    ASSERT_EQ(shell.railChannels(),
-              (QStringList{"首页", "电影", "电视剧", "综艺", "会员中心"}));
+    ASSERT_EQ(shell.railChannels(), (QStringList { "首页", "电影", "电视剧", "综艺", "会员中心" }));
     struct Step {
         const char *event;
         std::function<void()> run;
@@ -95,26 +94,26 @@ TEST_F(ShellState, NavigationTable)
         int hero;
     };
     const Step steps[] = {
-        {"shell start", [&] { shell.start(); }, ImmPage::Home, 0, 0},
-        {"hero timer tick on home", [&] { shell.advanceHero(); }, ImmPage::Home, 0, 1},
-        {"hero title picked", [&] { shell.selectHero(2); }, ImmPage::Home, 0, 2},
-        {"toolbar 历史", [&] { runTask(shell.openHistory()); }, ImmPage::History, 0, 2},
-        {"hero timer tick away from home", [&] { shell.advanceHero(); }, ImmPage::History, 0, 2},
-        {"toolbar 收藏", [&] { runTask(shell.openFavorites()); }, ImmPage::Favorites, 0, 2},
-        {"back", [&] { shell.backHome(); }, ImmPage::Home, 0, 2},
-        {"rail tap on a category", [&] { runTask(shell.selectChannel(2)); }, ImmPage::Category, 2,
-         0},
-        {"toolbar 会员", [&] { runTask(shell.openMembership()); }, ImmPage::Membership, 4, 0},
-        {"back keeps the channel", [&] { shell.backHome(); }, ImmPage::Home, 4, 0},
-        {"hero title picked", [&] { shell.selectHero(1); }, ImmPage::Home, 4, 1},
-        {"search with text", [&] { runTask(shell.search(QStringLiteral(" 推荐 "))); },
-         ImmPage::Search, 4, 1},
-        {"search of blanks does nothing", [&] { runTask(shell.search(QStringLiteral("   "))); },
-         ImmPage::Search, 4, 1},
-        {"rail tap on 会员中心 keeps the hero", [&] { runTask(shell.selectChannel(4)); },
-         ImmPage::Membership, 4, 1},
-        {"rail tap on 首页", [&] { runTask(shell.selectChannel(0)); }, ImmPage::Home, 0, 0},
-        {"rail tap out of range", [&] { runTask(shell.selectChannel(9)); }, ImmPage::Home, 0, 0},
+        { "shell start", [&] { shell.start(); }, ImmPage::Home, 0, 0 },
+        { "hero timer tick on home", [&] { shell.advanceHero(); }, ImmPage::Home, 0, 1 },
+        { "hero title picked", [&] { shell.selectHero(2); }, ImmPage::Home, 0, 2 },
+        { "toolbar 历史", [&] { runTask(shell.openHistory()); }, ImmPage::History, 0, 2 },
+        { "hero timer tick away from home", [&] { shell.advanceHero(); }, ImmPage::History, 0, 2 },
+        { "toolbar 收藏", [&] { runTask(shell.openFavorites()); }, ImmPage::Favorites, 0, 2 },
+        { "back", [&] { shell.backHome(); }, ImmPage::Home, 0, 2 },
+        { "rail tap on a category", [&] { runTask(shell.selectChannel(2)); }, ImmPage::Category, 2,
+            0 },
+        { "toolbar 会员", [&] { runTask(shell.openMembership()); }, ImmPage::Membership, 4, 0 },
+        { "back keeps the channel", [&] { shell.backHome(); }, ImmPage::Home, 4, 0 },
+        { "hero title picked", [&] { shell.selectHero(1); }, ImmPage::Home, 4, 1 },
+        { "search with text", [&] { runTask(shell.search(QStringLiteral(" 推荐 "))); },
+            ImmPage::Search, 4, 1 },
+        { "search of blanks does nothing", [&] { runTask(shell.search(QStringLiteral("   "))); },
+            ImmPage::Search, 4, 1 },
+        { "rail tap on 会员中心 keeps the hero", [&] { runTask(shell.selectChannel(4)); },
+            ImmPage::Membership, 4, 1 },
+        { "rail tap on 首页", [&] { runTask(shell.selectChannel(0)); }, ImmPage::Home, 0, 0 },
+        { "rail tap out of range", [&] { runTask(shell.selectChannel(9)); }, ImmPage::Home, 0, 0 },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.event);
@@ -130,9 +129,10 @@ TEST_F(ShellState, RailTapLoadsTheFoundCategory)
     runTask(std::move(task));
     // 电视剧 finds the category of that name; without a backend the titles are the recommended.
     EXPECT_EQ(json::integer(json::at(pc->selectedCategory(), "type_id")), 2);
-    EXPECT_EQ(idsOf(pc->categoryVods()), (QList<qint64>{11, 12}));
+    EXPECT_EQ(idsOf(pc->categoryVods()), (QList<qint64> { 11, 12 }));
     EXPECT_GE(changes.count(), 2);
-    EXPECT_EQ(shell.findCategory(QStringLiteral("体育")), (Json{{"id", 0}, {"name", "体育"}}));
+    EXPECT_EQ(
+        shell.findCategory(QStringLiteral("体育")), (Json { { "id", 0 }, { "name", "体育" } }));
 }
 
 TEST_F(ShellState, CategorySwitchShowsTheNewCategoryWhileItLoads)
@@ -174,8 +174,8 @@ TEST_F(ShellState, CategorySwitchShowsTheNewCategoryWhileItLoads)
 
 TEST_F(ShellState, CategoryNamedMemberCentreOpensTheMemberCentre)
 {
-    home(Json{{"categories", Json::parse(R"([{"name":"会员中心"},{"name":"电影"}])")}});
-    ASSERT_EQ(shell.railChannels(), (QStringList{"首页", "会员中心", "电影"}));
+    home(Json { { "categories", Json::parse(R"([{"name":"会员中心"},{"name":"电影"}])") } });
+    ASSERT_EQ(shell.railChannels(), (QStringList { "首页", "会员中心", "电影" }));
     runTask(shell.selectChannel(1));
     expectNav(shell, ImmPage::Membership, 1, 0);
     runTask(shell.openMembership());
@@ -184,19 +184,19 @@ TEST_F(ShellState, CategoryNamedMemberCentreOpensTheMemberCentre)
 
 TEST_F(ShellState, HeroListsFollowTheChannel)
 {
-    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64>{1, 2, 3}));
-    EXPECT_EQ(idsOf(shell.channelVods()), (QList<qint64>{11, 12}));
+    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64> { 1, 2, 3 }));
+    EXPECT_EQ(idsOf(shell.channelVods()), (QList<qint64> { 11, 12 }));
 
     // A category channel cycles through that category's titles, also after going back home.
     runTask(shell.selectChannel(1));
-    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64>{11, 12}));
+    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64> { 11, 12 }));
     shell.backHome();
-    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64>{11, 12}));
+    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64> { 11, 12 }));
 
     // No recommended titles either: the hero list again.
-    home(Json{{"hero", vodList({{5, "孤岛"}})}});
+    home(Json { { "hero", vodList({ { 5, "孤岛" } }) } });
     runTask(shell.selectChannel(0));
-    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64>{5}));
+    EXPECT_EQ(idsOf(shell.heroVods()), (QList<qint64> { 5 }));
     home(Json::object());
     EXPECT_TRUE(shell.heroVods().isEmpty());
     EXPECT_FALSE(shell.hasHero());
@@ -208,14 +208,14 @@ TEST_F(ShellState, HeroRotation)
     EXPECT_TRUE(shell.heroTimer().isActive());
     EXPECT_EQ(shell.heroTimer().interval(), 5000);
 
-    for (int expected : {1, 2, 0, 1}) {
+    for (int expected : { 1, 2, 0, 1 }) {
         shell.advanceHero();
         EXPECT_EQ(shell.heroIndex(), expected);
     }
 
     // The list shrinks under a stored index: shown clamped, stored as it was.
     shell.selectHero(2);
-    home(Json{{"hero", vodList({{1, "山河"}, {2, "长夜"}})}});
+    home(Json { { "hero", vodList({ { 1, "山河" }, { 2, "长夜" } }) } });
     EXPECT_EQ(shell.heroIndex(), 2);
     EXPECT_EQ(shell.shownHeroIndex(), 1);
     EXPECT_EQ(shell.currentHero()->id(), 2);
@@ -223,7 +223,7 @@ TEST_F(ShellState, HeroRotation)
     EXPECT_EQ(shell.heroIndex(), 1);
 
     // One title never advances; none neither, and the index stays.
-    home(Json{{"hero", vodList({{7, "独行"}})}});
+    home(Json { { "hero", vodList({ { 7, "独行" } }) } });
     shell.advanceHero();
     EXPECT_EQ(shell.heroIndex(), 1);
     EXPECT_EQ(shell.shownHeroIndex(), 0);
@@ -241,15 +241,15 @@ TEST_F(ShellState, CategoryPickerFlow)
         int channel;
         ImmPage::Value page;
     };
-    const QVariantMap tv{{"type_id", 2}, {"type_name", "电视"}};
-    const QVariantMap unknown{{"type_id", 8}, {"type_name", "体育"}};
-    const QVariantMap nameless{{"type_id", 9}};
+    const QVariantMap tv { { "type_id", 2 }, { "type_name", "电视" } };
+    const QVariantMap unknown { { "type_id", 8 }, { "type_name", "体育" } };
+    const QVariantMap nameless { { "type_id", 9 } };
     const Case cases[] = {
-        {"nothing picked", QVariant(), 0, ImmPage::Home},
-        {"a rail entry contains the name", tv, 2, ImmPage::Category},
-        {"no rail entry matches", unknown, 0, ImmPage::Category},
+        { "nothing picked", QVariant(), 0, ImmPage::Home },
+        { "a rail entry contains the name", tv, 2, ImmPage::Category },
+        { "no rail entry matches", unknown, 0, ImmPage::Category },
         // "分类" matches nothing in the rail either.
-        {"a category without a name", nameless, 0, ImmPage::Category},
+        { "a category without a name", nameless, 0, ImmPage::Category },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +266,7 @@ TEST_F(ShellState, CategoryPickerFlow)
         }
         expectNav(shell, c.page, c.channel, 0);
         EXPECT_EQ(json::integer(json::at(pc->selectedCategory(), "type_id")),
-                  c.picked.toMap().value("type_id").toInt());
+            c.picked.toMap().value("type_id").toInt());
     }
 }
 
@@ -274,8 +274,7 @@ TEST_F(ShellState, CategoryPickerOffersTheCategoryList)
 {
     auto task = shell.showCategoryPicker();
     ASSERT_TRUE(shell.dialogs()->newest().has_value());
-    const QVariantList offered =
-        shell.dialogs()->newest()->args.value("categories").toList();
+    const QVariantList offered = shell.dialogs()->newest()->args.value("categories").toList();
     ASSERT_EQ(offered.size(), 3);
     EXPECT_EQ(offered.at(1).toMap().value("type_name").toString(), QStringLiteral("电视剧"));
     answer(QStringLiteral("ImmCategoryDialog"));
@@ -291,9 +290,9 @@ TEST_F(ShellState, CloseAsksFirst)
         int exits;
     };
     const Case cases[] = {
-        {"取消", false, 0},
-        {"clicked outside", QVariant(), 0},
-        {"退出", true, 1},
+        { "取消", false, 0 },
+        { "clicked outside", QVariant(), 0 },
+        { "退出", true, 1 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,8 +315,8 @@ TEST_F(ShellState, CloseAsksFirst)
 
 TEST_F(ShellState, AnnouncementsOnceAtStart)
 {
-    home(Json{{"hero", vodList({{1, "山河"}})},
-              {"announcement", {{"enabled", "1"}, {"title", ""}, {"content", "系统维护"}}}});
+    home(Json { { "hero", vodList({ { 1, "山河" } }) },
+        { "announcement", { { "enabled", "1" }, { "title", "" }, { "content", "系统维护" } } } });
     auto task = shell.showStartupDialogs();
     EXPECT_TRUE(shell.announcementsShown());
     const auto shown = shell.dialogs()->newest(QStringLiteral("ImmAnnouncementDialog"));
@@ -341,7 +340,7 @@ TEST_F(ShellState, FocusReloadsTheHistoryAnotherProcessWrote)
         // The player process writes through its own connection to the shared file.
         auto store = runTask(PreferencesStore::open(options));
         store->setText(QStringLiteral("pc_history_vods"),
-                       QStringLiteral(R"([{"vod_id":9,"vod_name":"夜航","progress_seconds":61}])"));
+            QStringLiteral(R"([{"vod_id":9,"vod_name":"夜航","progress_seconds":61}])"));
     }
     shell.onWindowFocus();
     ASSERT_TRUE(spinUntil([&] { return pc->historyVods().size() == 1; }));
@@ -366,7 +365,7 @@ TEST_F(ShellState, SearchSwitchesAfterTheResultsArrive)
     runTask(shell.search(QStringLiteral("乙")));
     expectNav(shell, ImmPage::Search, 1, 0);
     // Without a backend the results are the recommended titles whose name holds the query.
-    EXPECT_EQ(idsOf(pc->searchVods()), (QList<qint64>{12}));
+    EXPECT_EQ(idsOf(pc->searchVods()), (QList<qint64> { 12 }));
 }
 
 TEST_F(ShellState, StaleContinuationsDoNothingOnceTheShellIsGone)

@@ -21,7 +21,7 @@ TEST(BuildKeys, ShapesOfTheSettings)
 TEST(BuildKeys, AssembledPackageKeyIsNotInTheBinaries)
 {
     QByteArray key = build::packageKey();
-    for (const char *name : {"/libapp.so", "/yarlo", "/yarlo-repack"}) {
+    for (const char *name : { "/libapp.so", "/yarlo", "/yarlo-repack" }) {
         QFile file(QStringLiteral(YARLO_BIN_DIR) + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
         const QByteArray bytes = file.readAll();
@@ -38,7 +38,7 @@ TEST(VersionInfo, NotationAndReplaceableReader)
     EXPECT_EQ(parseVersionNotation(" 2.1 ").buildNumber, "");
     // A test binary is not the host executable and has no version information of its own.
     EXPECT_ANY_THROW(readExecutableVersion());
-    setExecutableVersionReader([] { return ExecutableVersion{"9.9", "5"}; });
+    setExecutableVersionReader([] { return ExecutableVersion { "9.9", "5" }; });
     EXPECT_EQ(readExecutableVersion().buildNumber, "5");
     setExecutableVersionReader(nullptr);
 }

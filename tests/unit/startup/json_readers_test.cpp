@@ -12,20 +12,20 @@ struct TextCase {
 TEST(JsonReaders, TextForm)
 {
     const TextCase cases[] = {
-        {"null", std::nullopt},
-        {R"("abc")", "abc"},
-        {R"("")", ""},
-        {R"("  x ")", "  x "},
-        {"8", "8"},
-        {"-3", "-3"},
-        {"8.0", "8.0"},
-        {"3.25", "3.25"},
-        {"0.1", "0.1"},
-        {"18446744073709551615", "18446744073709551615"},
-        {"true", "true"},
-        {"false", "false"},
-        {R"([1,"a"])", R"([1,"a"])"},
-        {R"({"b":1,"a":2})", R"({"b":1,"a":2})"},
+        { "null", std::nullopt },
+        { R"("abc")", "abc" },
+        { R"("")", "" },
+        { R"("  x ")", "  x " },
+        { "8", "8" },
+        { "-3", "-3" },
+        { "8.0", "8.0" },
+        { "3.25", "3.25" },
+        { "0.1", "0.1" },
+        { "18446744073709551615", "18446744073709551615" },
+        { "true", "true" },
+        { "false", "false" },
+        { R"([1,"a"])", R"([1,"a"])" },
+        { R"({"b":1,"a":2})", R"({"b":1,"a":2})" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
@@ -44,27 +44,27 @@ TEST(JsonReaders, IntegerReading)
         qint64 expected;
     };
     const Case cases[] = {
-        {"42", 42},
-        {R"("42")", 42},
-        {R"("  42\n")", 42},
-        {R"("+7")", 7},
-        {R"("-7")", -7},
-        {R"("0x1F")", 31},
-        {R"("0X1f")", 31},
-        {R"("-0x10")", -16},
-        {R"("0x")", -1},
-        {R"("1e3")", -1},
-        {R"("4 2")", -1},
-        {R"("")", -1},
-        {R"("abc")", -1},
-        {"17.0", -1},
-        {"0.0", -1},
-        {"true", -1},
-        {"null", -1},
-        {R"("9223372036854775807")", 9223372036854775807LL},
-        {R"("-9223372036854775808")", std::numeric_limits<qint64>::min()},
-        {R"("9223372036854775808")", -1},
-        {"18446744073709551615", -1},
+        { "42", 42 },
+        { R"("42")", 42 },
+        { R"("  42\n")", 42 },
+        { R"("+7")", 7 },
+        { R"("-7")", -7 },
+        { R"("0x1F")", 31 },
+        { R"("0X1f")", 31 },
+        { R"("-0x10")", -16 },
+        { R"("0x")", -1 },
+        { R"("1e3")", -1 },
+        { R"("4 2")", -1 },
+        { R"("")", -1 },
+        { R"("abc")", -1 },
+        { "17.0", -1 },
+        { "0.0", -1 },
+        { "true", -1 },
+        { "null", -1 },
+        { R"("9223372036854775807")", 9223372036854775807LL },
+        { R"("-9223372036854775808")", std::numeric_limits<qint64>::min() },
+        { R"("9223372036854775808")", -1 },
+        { "18446744073709551615", -1 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
@@ -75,10 +75,20 @@ TEST(JsonReaders, IntegerReading)
 TEST(JsonReaders, Truthy)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"true", true},       {"false", false},      {"1", true},        {"0", false},
-        {R"("1")", true},     {R"(" YES ")", true},  {R"("On")", true},  {R"("TRUE")", true},
-        {R"("no")", false},   {R"("2")", false},     {"1.0", false},     {"null", false},
-        {R"("")", false},     {R"([1])", false},
+        { "true", true },
+        { "false", false },
+        { "1", true },
+        { "0", false },
+        { R"("1")", true },
+        { R"(" YES ")", true },
+        { R"("On")", true },
+        { R"("TRUE")", true },
+        { R"("no")", false },
+        { R"("2")", false },
+        { "1.0", false },
+        { "null", false },
+        { R"("")", false },
+        { R"([1])", false },
     };
     for (const auto &[text, expected] : cases) {
         SCOPED_TRACE(text);

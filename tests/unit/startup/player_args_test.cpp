@@ -39,18 +39,19 @@ TEST_F(PlayerArgsTest, Roles)
         bool player;
     };
     const Case cases[] = {
-        {"no arguments", {}, false},
-        {"player flag alone", {"--player"}, false},
-        {"url only", {"--player", "--url", b64("http://m.example/a.m3u8")}, true},
-        {"url without flag", {"--url", b64("http://m.example/a.m3u8")}, false},
-        {"payload only", {"--player", "--payload", b64(object)}, true},
-        {"blank url and empty payload", {"--player", "--url", b64("  "), "--payload", b64(empty)},
-         false},
-        {"array payload", {"--player", "--payload", b64(array)}, false},
-        {"invalid payload", {"--player", "--payload", b64(invalid)}, false},
-        {"missing payload file", {"--player", "--payload", b64(dir.filePath("none.json"))}, false},
-        {"url as last argument", {"--player", "--url"}, false},
-        {"flag must match exactly", {"--player=1", "--url", b64("http://x")}, false},
+        { "no arguments", {}, false },
+        { "player flag alone", { "--player" }, false },
+        { "url only", { "--player", "--url", b64("http://m.example/a.m3u8") }, true },
+        { "url without flag", { "--url", b64("http://m.example/a.m3u8") }, false },
+        { "payload only", { "--player", "--payload", b64(object) }, true },
+        { "blank url and empty payload",
+            { "--player", "--url", b64("  "), "--payload", b64(empty) }, false },
+        { "array payload", { "--player", "--payload", b64(array) }, false },
+        { "invalid payload", { "--player", "--payload", b64(invalid) }, false },
+        { "missing payload file", { "--player", "--payload", b64(dir.filePath("none.json")) },
+            false },
+        { "url as last argument", { "--player", "--url" }, false },
+        { "flag must match exactly", { "--player=1", "--url", b64("http://x") }, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,22 +71,27 @@ TEST_F(PlayerArgsTest, Values)
         QString url;
     };
     const Case cases[] = {
-        {"decoded values", {"--player", "--title", b64("流浪 星球"), "--url", b64(" http://m.example/1.mp4 ")},
-         "流浪 星球", "http://m.example/1.mp4"},
-        {"standard alphabet accepted",
-         {"--player", "--title", QString::fromLatin1(QByteArray("\xe3\x80\x8a\xe3\x80\x8b").toBase64()),
-          "--url", b64("http://a")},
-         "《》", "http://a"},
-        {"plain url used unchanged", {"--player", "--url", "http://plain.example/a.mp4"}, "Kestrova播放器",
-         "http://plain.example/a.mp4"},
-        {"not utf-8 used unchanged", {"--player", "--title", QString::fromLatin1(QByteArray("\xff\xfe").toBase64()), "--url", b64("http://a")},
-         "//4=", "http://a"},
-        {"blank title falls back to the payload", {"--player", "--title", b64("   "), "--payload", b64(named)},
-         "  星际旅人 ", ""},
-        {"numeric name", {"--player", "--payload", b64(numbered)}, "123", ""},
-        {"default title", {"--player", "--payload", b64(unnamed)}, "Kestrova播放器", ""},
-        {"first occurrence wins", {"--player", "--url", b64("http://first"), "--url", b64("http://second")},
-         "Kestrova播放器", "http://first"},
+        { "decoded values",
+            { "--player", "--title", b64("流浪 星球"), "--url", b64(" http://m.example/1.mp4 ") },
+            "流浪 星球", "http://m.example/1.mp4" },
+        { "standard alphabet accepted",
+            { "--player", "--title",
+                QString::fromLatin1(QByteArray("\xe3\x80\x8a\xe3\x80\x8b").toBase64()), "--url",
+                b64("http://a") },
+            "《》", "http://a" },
+        { "plain url used unchanged", { "--player", "--url", "http://plain.example/a.mp4" },
+            "Kestrova播放器", "http://plain.example/a.mp4" },
+        { "not utf-8 used unchanged",
+            { "--player", "--title", QString::fromLatin1(QByteArray("\xff\xfe").toBase64()),
+                "--url", b64("http://a") },
+            "//4=", "http://a" },
+        { "blank title falls back to the payload",
+            { "--player", "--title", b64("   "), "--payload", b64(named) }, "  星际旅人 ", "" },
+        { "numeric name", { "--player", "--payload", b64(numbered) }, "123", "" },
+        { "default title", { "--player", "--payload", b64(unnamed) }, "Kestrova播放器", "" },
+        { "first occurrence wins",
+            { "--player", "--url", b64("http://first"), "--url", b64("http://second") },
+            "Kestrova播放器", "http://first" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +108,8 @@ TEST_F(PlayerArgsTest, PayloadIsReadAndTheFileKept)
     const auto args = PlayerArgs::tryParse(PlayerArgs::build("标题", "", path));
     ASSERT_TRUE(args.has_value());
     EXPECT_EQ(args->payload.at("vod_id"), 7);
-    EXPECT_EQ(json::dump(args->payload), R"({"vod_id":7,"vod_name":"x","vod_play_url":"http://a"})");
+    EXPECT_EQ(
+        json::dump(args->payload), R"({"vod_id":7,"vod_name":"x","vod_play_url":"http://a"})");
     EXPECT_EQ(args->title, "标题");
     EXPECT_TRUE(QFile::exists(path));
 }

@@ -19,20 +19,19 @@ ToolRun repack(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral(YARLO_BIN_DIR "/yarlo-repack"), args);
     p.waitForFinished(10000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+        QString::fromUtf8(p.readAllStandardError()) };
 }
 
 TEST(RepackTool, WriteThenReadRoundTrips)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("yarlo-repack.bin");
-    const ToolRun w = repack({"write", "--out", file, "--app-name", "星河 PC", "--backend-txt-url",
-                          "https://cdn.example/b.txt", "--version-name", "2.0", "--version-code",
-                          "42"});
+    const ToolRun w = repack({ "write", "--out", file, "--app-name", "星河 PC", "--backend-txt-url",
+        "https://cdn.example/b.txt", "--version-name", "2.0", "--version-code", "42" });
     ASSERT_EQ(w.code, 0) << w.err.toStdString();
 
-    const ToolRun r = repack({"read", file});
+    const ToolRun r = repack({ "read", file });
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const Json shown = json::parse(r.out);
     EXPECT_EQ(shown.at("app_name"), "星河 PC");
@@ -50,7 +49,7 @@ TEST(RepackTool, RejectsDamagedFilesWithAClearError)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("p.bin");
-    ASSERT_EQ(repack({"write", "--out", file, "--app-name", "A"}).code, 0);
+    ASSERT_EQ(repack({ "write", "--out", file, "--app-name", "A" }).code, 0);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray bytes = f.readAll();
@@ -59,7 +58,7 @@ TEST(RepackTool, RejectsDamagedFilesWithAClearError)
     f.write(bytes);
     f.close();
 
-    const ToolRun tampered = repack({"read", file});
+    const ToolRun tampered = repack({ "read", file });
     EXPECT_NE(tampered.code, 0);
     EXPECT_TRUE(tampered.err.contains("authentication failed")) << tampered.err.toStdString();
 
@@ -68,15 +67,15 @@ TEST(RepackTool, RejectsDamagedFilesWithAClearError)
     a.open(QIODevice::WriteOnly);
     a.write("[1]");
     a.close();
-    ASSERT_EQ(repack({"write", "--out", file, "--plaintext", arrayPlain}).code, 0);
-    const ToolRun array = repack({"read", file});
+    ASSERT_EQ(repack({ "write", "--out", file, "--plaintext", arrayPlain }).code, 0);
+    const ToolRun array = repack({ "read", file });
     EXPECT_NE(array.code, 0);
     EXPECT_TRUE(array.err.contains("not a JSON object"));
 
-    EXPECT_NE(repack({"read", dir.filePath("missing.bin")}).code, 0);
-    EXPECT_NE(repack({"write", "--out", file, "--version-code", "1.5"}).code, 0);
-    EXPECT_NE(repack({"write"}).code, 0);
-    EXPECT_EQ(repack({"--help"}).code, 0);
+    EXPECT_NE(repack({ "read", dir.filePath("missing.bin") }).code, 0);
+    EXPECT_NE(repack({ "write", "--out", file, "--version-code", "1.5" }).code, 0);
+    EXPECT_NE(repack({ "write" }).code, 0);
+    EXPECT_EQ(repack({ "--help" }).code, 0);
 }
 
 } // namespace

@@ -19,20 +19,20 @@ TEST(RuntimePackage, SettingsFromThePlaintext)
         RuntimePackageConfig expected;
     };
     const Case cases[] = {
-        {R"({"app_name":"  星河影院  ","backend_txt_url":" https://a.example/x.txt ",)"
-         R"("version_name":"2.0.1","version_code":17})",
-         {"星河影院", "https://a.example/x.txt", "2.0.1", 17}},
-        {R"({"app_name":null,"version_code":"17"})", {"", "", "", 17}},
-        {R"({"version_code":" 0x11 "})", {"", "", "", 17}},
-        {R"({"version_code":"x"})", {}},
-        {R"({"version_code":-3})", {"", "", "", -3}},
-        {R"({"version_code":17.0})", {}},
-        {R"({"version_code":null,"app_name":12,"version_name":1.5})", {"12", "", "1.5", 0}},
-        {R"({})", {}},
-        {R"([{"app_name":"x"}])", {}},
-        {R"("app")", {}},
-        {"", {}},
-        {"{not json", {}},
+        { R"({"app_name":"  星河影院  ","backend_txt_url":" https://a.example/x.txt ",)"
+          R"("version_name":"2.0.1","version_code":17})",
+            { "星河影院", "https://a.example/x.txt", "2.0.1", 17 } },
+        { R"({"app_name":null,"version_code":"17"})", { "", "", "", 17 } },
+        { R"({"version_code":" 0x11 "})", { "", "", "", 17 } },
+        { R"({"version_code":"x"})", {} },
+        { R"({"version_code":-3})", { "", "", "", -3 } },
+        { R"({"version_code":17.0})", {} },
+        { R"({"version_code":null,"app_name":12,"version_name":1.5})", { "12", "", "1.5", 0 } },
+        { R"({})", {} },
+        { R"([{"app_name":"x"}])", {} },
+        { R"("app")", {} },
+        { "", {} },
+        { "{not json", {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.plaintext);
@@ -43,7 +43,7 @@ TEST(RuntimePackage, SettingsFromThePlaintext)
 TEST(RuntimePackage, InvalidUtf8PlaintextGivesDefaults)
 {
     EXPECT_EQ(package::readFile(package::encryptFile(QByteArray("{\"app_name\":\"\xff\"}"))),
-              RuntimePackageConfig{});
+        RuntimePackageConfig {});
 }
 
 TEST(RuntimePackage, SizesAndMagic)
@@ -55,7 +55,7 @@ TEST(RuntimePackage, SizesAndMagic)
     const QByteArray empty = package::encryptFile(QByteArray());
     EXPECT_EQ(empty.size(), 36);
     EXPECT_TRUE(package::decryptFile(empty).has_value());
-    EXPECT_EQ(package::readFile(empty), RuntimePackageConfig{});
+    EXPECT_EQ(package::readFile(empty), RuntimePackageConfig {});
     EXPECT_FALSE(package::decryptFile(empty.left(35)).has_value());
     EXPECT_FALSE(package::decryptFile(QByteArray()).has_value());
 
@@ -74,7 +74,7 @@ TEST(RuntimePackage, EveryByteAfterTheMagicIsAuthenticated)
         QByteArray bad = good;
         bad[i] = char(bad[i] ^ 0x01);
         EXPECT_FALSE(package::decryptFile(bad).has_value()) << "offset " << i;
-        EXPECT_EQ(package::readFile(bad), RuntimePackageConfig{});
+        EXPECT_EQ(package::readFile(bad), RuntimePackageConfig {});
     }
     EXPECT_FALSE(package::decryptFile(good.left(good.size() - 1)).has_value()) << "short tag";
     EXPECT_FALSE(package::decryptFile(good + 'x').has_value()) << "trailing byte";
@@ -118,7 +118,7 @@ TEST(RuntimePackage, EffectiveNames)
     setRuntimePackageConfig({});
     EXPECT_EQ(effectivePackagedAppName(), "Yarlo");
     EXPECT_EQ(effectiveBackendTXTURL(), "");
-    setRuntimePackageConfig({"星河", "http://x/a.txt", "", 0});
+    setRuntimePackageConfig({ "星河", "http://x/a.txt", "", 0 });
     EXPECT_EQ(effectivePackagedAppName(), "星河");
     EXPECT_EQ(effectiveBackendTXTURL(), "http://x/a.txt");
     setRuntimePackageConfig({});
