@@ -1,8 +1,8 @@
 #include "backend/envelope.h"
 
 #include "backend/crypto.h"
-#include "backend/errors.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
+#include "core/errors.h"
 
 #include <QString>
 

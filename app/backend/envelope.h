@@ -4,7 +4,7 @@
 // padding under the body key (key and IV are the same 16 bytes), standard Base64 with padding.
 // Answers may also come in clear; they then begin with "{".
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,7 +4,7 @@
 // connect and receive time-outs the toolkit lacks in one piece and turns transport failures into
 // HttpError with a readable text.
 
-#include "backend/errors.h"
+#include "core/errors.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>

@@ -3,7 +3,7 @@
 // Crossing between JSON records and the variants QML reads and hands back. Records stay JSON
 // inside the program; these conversions exist for the property and invokable boundary only.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QVariant>
 

@@ -1,9 +1,9 @@
 #include "backend/pc_api.h"
 
 #include "backend/envelope.h"
-#include "backend/errors.h"
-#include "startup/backend_url.h"
-#include "startup/build_keys.h"
+#include "core/app_settings.h"
+#include "core/build_keys.h"
+#include "core/errors.h"
 
 #include <QNetworkRequest>
 #include <QUrl>

@@ -5,7 +5,7 @@
 // is ready for the user.
 
 #include "backend/http.h"
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QString>
 

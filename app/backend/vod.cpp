@@ -1,6 +1,6 @@
 #include "backend/vod.h"
 
-#include "startup/backend_url.h"
+#include "core/app_settings.h"
 
 namespace {
 
@@ -115,12 +115,7 @@ QString Vod::absoluteMediaUrl(const QString &path)
 {
     if (path.isEmpty() || isWebAddress(path))
         return path;
-    const std::optional<QString> &base = backendBaseUrl();
-    if (!base || base->isEmpty())
-        return path;
-    if (path.startsWith(u'/'))
-        return *base + path;
-    return *base + u'/' + path;
+    return backendUrlOf(path).value_or(path);
 }
 
 QString Vod::findUrl(const Json &value)

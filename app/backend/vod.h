@@ -4,7 +4,7 @@
 // the player payload store it as it came), with accessors that read it through fixed key
 // fallbacks. A cheap value: copies share the one immutable object.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QMetaType>
 #include <QString>

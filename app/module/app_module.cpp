@@ -1,2 +1,3 @@
-// The shared library's own translation unit; everything else comes whole from yarlo_core.
+// The shared library's own translation unit; everything else comes whole from the
+// floors' libraries.
 #include "startup/app_main.h"

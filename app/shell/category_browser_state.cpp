@@ -1,6 +1,7 @@
 #include "shell/category_browser_state.h"
 
 #include "backend/json_variant.h"
+#include "core/detach.h"
 #include "shell/immersive_pc_shell_state.h"
 #include "shell/shell_texts.h"
 
@@ -148,14 +149,14 @@ void ImmCategoryBrowserState::chooseFilter(const QString &key, const QString &va
     else
         m_filters[key.toStdString()] = value.toStdString();
     sync();
-    detach(apply());
+    core::detach(apply());
 }
 
 void ImmCategoryBrowserState::chooseSort(const QString &value)
 {
     m_sort = value;
     sync();
-    detach(apply());
+    core::detach(apply());
 }
 
 void ImmCategoryBrowserState::toggleFilters()
@@ -228,16 +229,7 @@ void ImmCategoryBrowserState::contentResized(qreal contentHeight, qreal viewHeig
 void ImmCategoryBrowserState::loadMore()
 {
     if (m_pc)
-        detach(m_pc->loadMoreCategory());
-}
-
-QCoro::Task<> ImmCategoryBrowserState::detach(QCoro::Task<> task)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        // Nothing is shown for a failed load: the titles stay as the state left them.
-    }
+        core::detach(m_pc->loadMoreCategory());
 }
 
 QVariantMap ImmCategoryBrowserState::qmlCategory() const

@@ -6,7 +6,7 @@
 // whenever a load the page did not send put others in place (another category, the same one
 // chosen again). Tests drive it without a window.
 
-#include "backend/json.h"
+#include "core/json.h"
 #include "shell/category_cells.h"
 #include "shell/category_rules.h"
 #include "shell/immersive_pc_shell_state.h"
@@ -108,7 +108,6 @@ private:
     void sync();
     void adoptStateChoices();
     void loadMore();
-    static QCoro::Task<> detach(QCoro::Task<> task);
     QVariantMap qmlCategory() const;
     QVariantList qmlFilterRows() const;
     QVariantMap qmlFilters() const;

@@ -3,7 +3,7 @@
 // The category page's pure rules: which filter fields a category offers and with which values,
 // how their keys read, the sort choices, the grid's columns and when scrolling asks for more.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 // The texts of a continue-watching card, read from a watch-history record.
 
-#include "backend/json.h"
 #include "backend/vod.h"
+#include "core/json.h"
 
 #include <QString>
 

@@ -4,6 +4,8 @@
 // one dialog per open request (the newest on top) and report the answer through `complete`.
 // Tests answer the same way, without a window.
 
+#include "core/completion.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -12,9 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <coroutine>
 #include <map>
-#include <memory>
 #include <optional>
 
 class ImmDialogPresenter : public QObject {
@@ -50,19 +50,7 @@ signals:
     void changed();
 
 private:
-    struct Slot {
-        std::coroutine_handle<> waiter;
-        QVariant result;
-        bool done = false;
-    };
-    struct Awaiter {
-        std::shared_ptr<Slot> slot;
-        bool await_ready() const noexcept { return slot->done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { slot->waiter = handle; }
-        QVariant await_resume() const { return slot->result; }
-    };
-
     std::vector<Request> m_requests;
-    std::map<int, std::shared_ptr<Slot>> m_slots;
+    std::map<int, core::Completion<QVariant>> m_answers;
     int m_nextId = 1;
 };

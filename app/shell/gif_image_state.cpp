@@ -1,6 +1,6 @@
 #include "shell/gif_image_state.h"
 
-#include "shell/image_cache.h"
+#include "ui/image_cache.h"
 
 #include <QPointer>
 

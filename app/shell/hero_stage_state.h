@@ -5,7 +5,7 @@
 // the media running while the title's media key stays the same and reconfigures on any change.
 
 #include "backend/vod.h"
-#include "player/media_player.h"
+#include "media/media_player.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,6 @@
 #include "shell/hero_texts.h"
 #include "shell/home_layout.h"
 #include "shell/library_rules.h"
-#include "shell/network_image_provider.h"
 #include "shell/rail_channels.h"
 
 #include "backend/json_variant.h"
@@ -25,11 +24,6 @@ imm::library::Kind libraryKind(const QString &kind)
 QString ImmRules::channelIcon(const QString &name) const
 {
     return imm::immChannelIcon(name);
-}
-
-QString ImmRules::plainText(const QString &text) const
-{
-    return imm::plainText(text);
 }
 
 QString ImmRules::heroFacts(const Vod &vod) const
@@ -92,11 +86,6 @@ QString ImmRules::withoutPc(const QString &name) const
 {
     QString s = name;
     return s.remove(QStringLiteral(" PC"));
-}
-
-QString ImmRules::imageSource(const QString &address) const
-{
-    return NetworkImageProvider::sourceFor(address);
 }
 
 int ImmRules::libraryColumns(qreal width) const

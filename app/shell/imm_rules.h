@@ -17,7 +17,6 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString channelIcon(const QString &name) const;
-    Q_INVOKABLE QString plainText(const QString &text) const;
     Q_INVOKABLE QString heroFacts(const Vod &vod) const;
     Q_INVOKABLE QString heroDescription(const Vod &vod) const;
     Q_INVOKABLE QString continueProgress(const Vod &record) const;
@@ -34,8 +33,6 @@ public:
 
     // The application name with every " PC" removed (the fallback logo).
     Q_INVOKABLE QString withoutPc(const QString &name) const;
-    // The "net" image provider's address of a picture address; "" for an empty one.
-    Q_INVOKABLE QString imageSource(const QString &address) const;
 
     // Library pages. `kind` is "search", "history" or "favorites".
     Q_INVOKABLE int libraryColumns(qreal width) const;

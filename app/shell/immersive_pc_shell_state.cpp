@@ -1,5 +1,6 @@
 #include "shell/immersive_pc_shell_state.h"
 
+#include "core/detach.h"
 #include "shell/rail_channels.h"
 #include "shell/shell_texts.h"
 
@@ -104,7 +105,7 @@ void ImmersivePcShellState::onFirstFrame()
         std::_Exit(0);
     }
     notify();
-    detach(showStartupDialogs());
+    core::detach(showStartupDialogs());
 }
 
 bool ImmersivePcShellState::eventFilter(QObject *watched, QEvent *event)
@@ -112,7 +113,7 @@ bool ImmersivePcShellState::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::Close && !m_allowClose) {
         // Close prevention: every way of closing the window ends up in the confirmation.
         event->ignore();
-        detach(onWindowClose());
+        core::detach(onWindowClose());
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -296,7 +297,7 @@ QCoro::Task<> ImmersivePcShellState::openFavorites()
 void ImmersivePcShellState::refresh()
 {
     if (m_pc)
-        detach(m_pc->bootstrap());
+        core::detach(m_pc->bootstrap());
 }
 
 void ImmersivePcShellState::selectHero(int index)
@@ -431,7 +432,7 @@ void ImmersivePcShellState::onWindowFocus()
 {
     // Picks up what a player process wrote meanwhile.
     if (m_pc)
-        detach(m_pc->reloadHistory());
+        core::detach(m_pc->reloadHistory());
 }
 
 QCoro::Task<> ImmersivePcShellState::onWindowClose()
@@ -459,7 +460,7 @@ void ImmersivePcShellState::requestClose()
     if (m_window)
         m_window->close();
     else
-        detach(onWindowClose());
+        core::detach(onWindowClose());
 }
 
 void ImmersivePcShellState::closeWindow()
@@ -501,69 +502,60 @@ void ImmersivePcShellState::closePendingPlay()
 
 // --- QML entry points ---
 
-QCoro::Task<> ImmersivePcShellState::detach(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // The operations report what the user must know themselves; nothing else is shown.
-    }
-}
-
 void ImmersivePcShellState::startSelectChannel(int index)
 {
-    detach(selectChannel(index));
+    core::detach(selectChannel(index));
 }
 
 void ImmersivePcShellState::startSearch(const QString &text)
 {
-    detach(search(text));
+    core::detach(search(text));
 }
 
 void ImmersivePcShellState::startShowAccount()
 {
-    detach(showAccount());
+    core::detach(showAccount());
 }
 
 void ImmersivePcShellState::startShowCategoryPicker()
 {
-    detach(showCategoryPicker());
+    core::detach(showCategoryPicker());
 }
 
 void ImmersivePcShellState::startShowAbout()
 {
-    detach(showAbout());
+    core::detach(showAbout());
 }
 
 void ImmersivePcShellState::startOpenMembership()
 {
-    detach(openMembership());
+    core::detach(openMembership());
 }
 
 void ImmersivePcShellState::startOpenHistory()
 {
-    detach(openHistory());
+    core::detach(openHistory());
 }
 
 void ImmersivePcShellState::startOpenFavorites()
 {
-    detach(openFavorites());
+    core::detach(openFavorites());
 }
 
 void ImmersivePcShellState::startPlay(const Vod &vod, const QString &watchRoomCode)
 {
-    detach(play(vod, watchRoomCode));
+    core::detach(play(vod, watchRoomCode));
 }
 
 void ImmersivePcShellState::startJoinSearchRoom(const QVariantMap &room)
 {
-    detach(joinSearchRoom(room));
+    core::detach(joinSearchRoom(room));
 }
 
 void ImmersivePcShellState::startToggleLove(const Vod &vod)
 {
     if (m_pc)
-        detach(m_pc->toggleLove(vod));
+        core::detach(m_pc->toggleLove(vod));
 }
 
 bool ImmersivePcShellState::isLoved(const Vod &vod) const

@@ -168,7 +168,6 @@ signals:
     void exitRequested();
 
 private:
-    static QCoro::Task<> detach(QCoro::Task<> task);
     void notify() { emit changed(); }
     void closeWindow();
     void onFirstFrame();

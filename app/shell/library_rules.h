@@ -4,7 +4,7 @@
 // pages, their grid, the watch-room result's detail line and the member centre's account line.
 // The QML views reach them through ImmRules.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 // The channel rail's entries and the category each entry stands for.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QList>
 #include <QString>

@@ -6,10 +6,7 @@
 #include "shell/hero_stage_state.h"
 #include "shell/imm_rules.h"
 #include "shell/immersive_pc_shell_state.h"
-#include "shell/network_image_provider.h"
-#include "shell/network_movie.h"
 
-#include <QFontDatabase>
 #include <QQmlEngine>
 
 namespace imm {
@@ -28,18 +25,6 @@ void registerShellQmlTypes()
         "Yarlo", 1, 0, "ImmCategoryCells", QStringLiteral("owned by the category page"));
     qmlRegisterType<ImmHeroStageState>("Yarlo", 1, 0, "ImmHeroStageState");
     qmlRegisterType<ImmGifImageState>("Yarlo", 1, 0, "ImmGifImageState");
-    qmlRegisterType<NetworkMovie>("Yarlo", 1, 0, "NetworkMovie");
-}
-
-void prepareShellEngine(QQmlEngine &engine)
-{
-    static bool fontLoaded = false;
-    if (!fontLoaded) {
-        fontLoaded = true;
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    }
-    if (!engine.imageProvider(QStringLiteral("net")))
-        engine.addImageProvider(QStringLiteral("net"), new NetworkImageProvider());
 }
 
 } // namespace imm

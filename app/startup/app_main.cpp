@@ -1,13 +1,13 @@
 #include "startup/app_main.h"
 
-#include "player/media_player.h"
-#include "shell/shell_qml_types.h"
-#include "startup/backend_url.h"
+#include "backend/backend_address.h"
+#include "media/media_player.h"
 #include "startup/player_args.h"
 #include "startup/runtime_package.h"
 #include "startup/scene_graphics.h"
 #include "startup/theme.h"
 #include "state/pc_state.h"
+#include "ui/ui_qml_types.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,7 +85,7 @@ QQmlEngine &qmlEngine()
         // event loop is ending instead.
         engine = new QQmlEngine();
         engine->addImportPath(QStringLiteral("qrc:/"));
-        imm::prepareShellEngine(*engine);
+        ui::prepareEngine(*engine);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, engine, [] { releaseQmlEngine(); });
     }
     return *engine;

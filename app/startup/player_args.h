@@ -3,7 +3,7 @@
 // The command line of a player process: "--player", then "--title", "--url" and "--payload"
 // with URL-safe Base64 values (written by the player launch of the main window).
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QString>
 #include <QStringList>

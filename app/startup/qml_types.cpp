@@ -1,6 +1,6 @@
 #include "backend/vod.h"
-#include "player/media_player.h"
-#include "player/video_surface.h"
+#include "media/media_player.h"
+#include "media/video_surface.h"
 #include "shell/shell_qml_types.h"
 #include "startup/app_main.h"
 #include "startup/theme.h"
@@ -9,6 +9,7 @@
 #include "state/pc_state.h"
 #include "state/pc_upgrade.h"
 #include "state/vod_list_model.h"
+#include "ui/ui_qml_types.h"
 
 #include <QQmlEngine>
 
@@ -33,6 +34,7 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<VodListModel>(
         "Yarlo", 1, 0, "VodListModel", QStringLiteral("owned by PcState"));
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
+    ui::registerQmlTypes();
     imm::registerShellQmlTypes();
     qmlRegisterUncreatableType<MediaPlayer>(
         "Yarlo", 1, 0, "MediaPlayer", QStringLiteral("players are created by screen state"));

@@ -3,7 +3,7 @@
 // The merge of the local watch history with the server's. Pure JSON in, JSON out: the main
 // window runs it on every history sync, the benchmark runs it alone.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #include "state/imm_account_dialog_state.h"
 
-#include "backend/errors.h"
+#include "core/errors.h"
 #include "state/pc_state.h"
 
 const QString ImmAccountDialogState::kMissingInput = QStringLiteral("请输入账号和密码");

@@ -2,7 +2,7 @@
 
 // An announcement of the home data, shown once at start when it has something to say.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QMetaType>
 #include <QString>

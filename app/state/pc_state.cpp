@@ -1,9 +1,9 @@
 #include "state/pc_state.h"
 
 #include "backend/json_variant.h"
-#include "startup/backend_url.h"
-#include "startup/runtime_package.h"
-#include "startup/version_info.h"
+#include "core/app_settings.h"
+#include "core/detach.h"
+#include "core/version_info.h"
 
 #include <QPointer>
 
@@ -35,15 +35,6 @@ QCoro::Task<PreferencesStore *> PcState::store()
             m_store = std::move(opened);
     }
     co_return m_store.get();
-}
-
-QCoro::Task<> PcState::detach(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        // Background work keeps or empties its data on failure; nobody waits for it.
-    }
 }
 
 // --- persistence ---
@@ -181,9 +172,7 @@ QString PcState::logoUrl() const
         return QString();
     if (logo.startsWith(QLatin1String("http://")) || logo.startsWith(QLatin1String("https://")))
         return logo;
-    if (logo.startsWith(u'/'))
-        return *base + logo;
-    return *base + u'/' + logo;
+    return backendUrlOf(logo).value_or(QString());
 }
 
 QString PcState::accessMode() const
@@ -355,35 +344,35 @@ QCoro::Task<Vod> detailsOrSame(QCoro::Task<Vod> task, Vod vod)
 
 QCoro::QmlTask PcState::startRefresh()
 {
-    return detach(bootstrap());
+    return core::detach(bootstrap());
 }
 QCoro::QmlTask PcState::startLoadHomeShelves()
 {
-    return detach(loadHomeShelves());
+    return core::detach(loadHomeShelves());
 }
 QCoro::QmlTask PcState::startLoadMoreCategory()
 {
-    return detach(loadMoreCategory());
+    return core::detach(loadMoreCategory());
 }
 QCoro::QmlTask PcState::startSearch(const QString &query)
 {
-    return detach(search(query));
+    return core::detach(search(query));
 }
 QCoro::QmlTask PcState::startToggleLove(const Vod &vod)
 {
-    return detach(toggleLove(vod));
+    return core::detach(toggleLove(vod));
 }
 QCoro::QmlTask PcState::startReloadLoved()
 {
-    return detach(reloadLoved());
+    return core::detach(reloadLoved());
 }
 QCoro::QmlTask PcState::startRemember(const Vod &vod)
 {
-    return detach(remember(vod));
+    return core::detach(remember(vod));
 }
 QCoro::QmlTask PcState::startReloadHistory()
 {
-    return detach(reloadHistory());
+    return core::detach(reloadHistory());
 }
 QCoro::QmlTask PcState::startLogout()
 {
@@ -396,7 +385,7 @@ QCoro::QmlTask PcState::startLoadCategory(
     Json filterMap = json::fromVariant(filters);
     if (!filterMap.is_object())
         filterMap = Json::object();
-    return detach(loadCategory(json::fromVariant(category), std::move(filterMap), sort));
+    return core::detach(loadCategory(json::fromVariant(category), std::move(filterMap), sort));
 }
 
 QCoro::QmlTask PcState::startDetails(const Vod &vod)

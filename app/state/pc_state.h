@@ -10,9 +10,9 @@
 // task). QML starts them through the `start…` invokables, which never throw and resolve to the
 // operation's result.
 
-#include "backend/json.h"
 #include "backend/pc_api.h"
 #include "backend/vod.h"
+#include "core/json.h"
 #include "state/pc_announcement.h"
 #include "state/pc_upgrade.h"
 #include "state/preferences_store.h"
@@ -215,7 +215,6 @@ private:
     // state went away meanwhile.
     QCoro::Task<bool> signIn(QString path, QString account, QString password, bool registering);
     // Starts an operation without waiting; its failures end it silently.
-    static QCoro::Task<> detach(QCoro::Task<> task);
     QCoro::Task<> storeVods(QString key, QList<Vod> vods);
 
     // QML views of the fields.

@@ -2,6 +2,8 @@
 
 #include "state/pc_state.h"
 
+#include "core/detach.h"
+
 #include <QPointer>
 
 QCoro::Task<bool> PcState::signIn(QString path, QString account, QString password, bool registering)
@@ -34,7 +36,7 @@ QCoro::Task<> PcState::login(QString account, QString password)
     // The new user's server history is merged at once, whenever the last merge ran.
     m_lastHistorySync.reset();
     m_lastHistorySyncAt = QDateTime();
-    detach(reloadHistory());
+    core::detach(reloadHistory());
 }
 
 QCoro::Task<> PcState::registerAccount(QString account, QString password)

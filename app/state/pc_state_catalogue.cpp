@@ -2,7 +2,9 @@
 
 #include "state/pc_state.h"
 
-#include "startup/backend_url.h"
+#include "core/detach.h"
+
+#include "core/app_settings.h"
 
 #include <QPointer>
 
@@ -175,8 +177,8 @@ QCoro::Task<> PcState::bootstrap()
         // The history merge only runs once the catalogue is usable, so it starts here rather
         // than beside the user refresh, where `ready` is still false on the first start.
         if (loggedIn)
-            detach(reloadHistory());
-        detach(loadHomeShelves());
+            core::detach(reloadHistory());
+        core::detach(loadHomeShelves());
         if (!guard)
             co_return;
     }
@@ -201,7 +203,7 @@ void PcState::applyHome(const Json &map)
 
     m_announcements.clear();
     if (const Json &announcement = json::at(map, "announcement");
-        announcement.is_object() && json::truthy(json::at(announcement, "enabled"))) {
+        announcement.is_object() && json::advTruthy(json::at(announcement, "enabled"))) {
         PcAnnouncement notice = PcAnnouncement::fromJson(announcement);
         if (notice.isVisible())
             m_announcements.push_back(std::move(notice));

@@ -3,7 +3,7 @@
 // The upgrade notice of "/api/v1/app/upgrade" and the version comparison that decides whether
 // it is offered.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QMetaType>
 #include <QString>

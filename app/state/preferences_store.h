@@ -9,7 +9,7 @@
 // one answers, otherwise in a key file only this user can read. Callers see plain text either
 // way, and a protected key found stored in clear is still read (and sealed on the next open).
 
-#include "backend/errors.h"
+#include "core/errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,8 +7,8 @@
 // matters, to prove the frame really is the one asked for). Exit codes: 0 done, 2 wrong
 // position or colour, 3 the video failed, 4 time-out.
 
-#include "player/mpv_player.h"
-#include "player/video_surface.h"
+#include "media/mpv_player.h"
+#include "media/video_surface.h"
 #include "startup/app_main.h"
 
 #include <QGuiApplication>

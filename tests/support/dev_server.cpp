@@ -1,7 +1,7 @@
 #include "support/dev_server.h"
 
 #include "backend/envelope.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
 
 #include <httplib.h>
 
@@ -121,7 +121,7 @@ Json DevServer::admin(const char *method, const QString &path, const Json &body)
     if (!res)
         throw std::runtime_error("admin request failed: " + target);
     const Json answer = json::parse(res->body);
-    if (res->status != 200 || !answer.is_object() || !json::truthy(json::at(answer, "ok")))
+    if (res->status != 200 || !answer.is_object() || !json::advTruthy(json::at(answer, "ok")))
         throw std::runtime_error("admin request refused: " + target + ": " + res->body);
     return answer;
 }

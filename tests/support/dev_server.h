@@ -6,7 +6,7 @@
 // server's test knobs (injected failures and latency, changed configuration values, the record
 // of decrypted requests) and a raw client for setting up state (users, rooms) directly.
 
-#include "backend/json.h"
+#include "core/json.h"
 #include "support/test_install.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "support/fake_media_player.h"
 
-#include "backend/errors.h"
-#include "player/media_address.h"
+#include "core/errors.h"
+#include "media/media_address.h"
 
 #include <algorithm>
 #include <cmath>

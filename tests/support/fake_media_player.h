@@ -22,8 +22,8 @@
 // Like the engine, a seek asked for while an open is pending goes out once the media is open, and
 // seeks still under way when another open starts (or the pending one fails) fail with it.
 
-#include "player/engine_waiter.h"
-#include "player/media_player.h"
+#include "media/engine_waiter.h"
+#include "media/media_player.h"
 
 #include <QHash>
 #include <QList>

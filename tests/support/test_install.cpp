@@ -1,6 +1,6 @@
 #include "support/test_install.h"
 
-#include "startup/runtime_package.h"
+#include "backend/package_file.h"
 
 #include <QDir>
 #include <QFile>

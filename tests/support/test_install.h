@@ -5,7 +5,7 @@
 // beside the executable and its own data directory. Tests that start processes use it, so that
 // they run in parallel without touching one another or build/bin.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

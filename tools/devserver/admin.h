@@ -4,7 +4,7 @@
 // announcement, the upgrade notice and the home data changed at run time, and a record of the
 // last decrypted requests with their secrets blanked out.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 
 #include "backend/crypto.h"
 #include "backend/envelope.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // handlers. A reader that meets a missing or wrongly typed value ends the request with an error
 // envelope that names the field.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -305,7 +305,7 @@ Json Catalogue::heroes(const std::string &base) const
 {
     Json out = Json::array();
     for (const Json &vod : m_seed["vods"]) {
-        if (json::truthy(json::at(vod, "hero")))
+        if (json::advTruthy(json::at(vod, "hero")))
             out.push_back(summary(json::integer(vod["vod_id"]), base));
     }
     return out;

@@ -6,7 +6,7 @@
 // Addresses in answers are written against the base address the client used ("${BASE}" in the
 // seed), so an answer is correct whichever port the server got.
 
-#include "backend/json.h"
+#include "core/json.h"
 #include "sqlite_db.h"
 
 #include <cstdint>

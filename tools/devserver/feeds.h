@@ -3,7 +3,7 @@
 // Comments that come with every episode: a few backend rows per episode key, and the external
 // feed (the "danmuku" row format) that the configuration's "danmakuApi" points at.
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "media.h"
 
-#include "backend/json.h"
+#include "core/json.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include "server.h"
 
+#include "core/build_keys.h"
 #include "feeds.h"
 #include "media.h"
-#include "startup/build_keys.h"
 
 #include <QRegularExpression>
 

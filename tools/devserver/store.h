@@ -5,7 +5,7 @@
 // watch history, comments, danmaku and watch-together rooms with their members and chat.
 // Every method is safe to call from the server's worker threads.
 
-#include "backend/json.h"
+#include "core/json.h"
 #include "sqlite_db.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // yarlo-repack: writes and reads the runtime package file ("yarlo-repack.bin") that customises a
 // distribution without rebuilding it.
 
-#include "backend/json.h"
-#include "startup/runtime_package.h"
+#include "backend/package_file.h"
+#include "core/json.h"
 
 #include <QCoreApplication>
 #include <QFile>

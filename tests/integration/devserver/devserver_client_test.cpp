@@ -3,10 +3,10 @@
 
 #include "devserver_test_util.h"
 
-#include "backend/errors.h"
+#include "backend/backend_address.h"
+#include "backend/package_file.h"
 #include "backend/pc_api.h"
-#include "startup/backend_url.h"
-#include "startup/runtime_package.h"
+#include "core/errors.h"
 #include "support/task_runner.h"
 
 #include <QFile>

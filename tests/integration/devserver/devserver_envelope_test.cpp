@@ -3,7 +3,7 @@
 
 #include "devserver_test_util.h"
 
-#include "startup/backend_url.h"
+#include "backend/backend_address.h"
 
 using namespace devserver_test;
 using testing::HasSubstr;

@@ -5,8 +5,8 @@
 
 #include "backend/crypto.h"
 #include "backend/envelope.h"
-#include "backend/json.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
+#include "core/json.h"
 #include "support/dev_server.h"
 #include "support/test_install.h"
 

@@ -1,8 +1,8 @@
 // The shell's start-up dialogs over a PcState that bootstrapped from the reference backend:
 // the announcement first, then the upgrade offer and what its answer does.
 
+#include "backend/backend_address.h"
 #include "shell/immersive_pc_shell_state.h"
-#include "startup/backend_url.h"
 #include "support/dev_server.h"
 #include "support/task_runner.h"
 #include "support/test_install.h"

@@ -1,8 +1,8 @@
 // The main window's start-up against the reference backend: the state holds the catalogue and
 // the user before the root screen is attached, while the shelves and the history merge run on.
 
+#include "core/app_settings.h"
 #include "startup/app_main.h"
-#include "startup/runtime_package.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
 #include "support/dev_server.h"

@@ -3,8 +3,8 @@
 // PcState against the reference backend on loopback, with the test's own data directory. The
 // store keeps its key in the key file (no session bus is reachable from here).
 
-#include "startup/backend_url.h"
-#include "startup/version_info.h"
+#include "backend/backend_address.h"
+#include "core/version_info.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
 #include "support/dev_server.h"

@@ -10,7 +10,7 @@
 //                           the store seals and "token:" with the token, for the test to look
 //                           for on disk (a throwaway account of a test server)
 
-#include "startup/backend_url.h"
+#include "backend/backend_address.h"
 #include "state/pc_state.h"
 #include "state/preferences_store.h"
 #include "state/store_key.h"

@@ -3,8 +3,8 @@
 // Small tools the engine tests share: a log of everything a player emits (with the thread it
 // arrived on), and a task started now whose outcome is looked at later.
 
-#include "backend/errors.h"
-#include "player/media_player.h"
+#include "core/errors.h"
+#include "media/media_player.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

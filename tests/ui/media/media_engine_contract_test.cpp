@@ -4,7 +4,7 @@
 #include "engine_probe.h"
 #include "test_media.h"
 
-#include "player/mpv_player.h"
+#include "media/mpv_player.h"
 #include "support/fake_media_player.h"
 #include "support/task_runner.h"
 

@@ -4,8 +4,8 @@
 #include "engine_probe.h"
 #include "test_media.h"
 
-#include "player/mpv_core.h"
-#include "player/mpv_player.h"
+#include "media/mpv_core.h"
+#include "media/mpv_player.h"
 #include "support/task_runner.h"
 
 #include <gmock/gmock.h>

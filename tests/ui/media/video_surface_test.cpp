@@ -4,9 +4,9 @@
 #include "engine_probe.h"
 #include "test_media.h"
 
-#include "player/display_awake.h"
-#include "player/mpv_player.h"
-#include "player/video_surface.h"
+#include "media/display_awake.h"
+#include "media/mpv_player.h"
+#include "media/video_surface.h"
 #include "support/fake_media_player.h"
 #include "support/task_runner.h"
 #include "support/test_install.h"

@@ -2,11 +2,11 @@
 
 #include "shell_fixture.h"
 
+#include "backend/backend_address.h"
 #include "shell/continue_texts.h"
 #include "shell/hero_texts.h"
 #include "shell/immersive_pc_shell_state.h"
 #include "shell/rail_channels.h"
-#include "startup/backend_url.h"
 #include "support/dev_server.h"
 #include "support/task_runner.h"
 #include "support/test_install.h"

@@ -5,8 +5,8 @@
 
 #include "shell_window.h"
 
+#include "backend/backend_address.h"
 #include "shell/immersive_pc_shell_state.h"
-#include "startup/backend_url.h"
 #include "state/preferences_store.h"
 #include "support/dev_server.h"
 #include "support/task_runner.h"

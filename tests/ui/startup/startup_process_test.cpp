@@ -1,7 +1,7 @@
 // Starts the real executable from a private install and looks at its window from outside.
 
 #include "backend/crypto.h"
-#include "startup/runtime_package.h"
+#include "backend/package_file.h"
 #include "support/task_runner.h"
 #include "support/test_install.h"
 

@@ -1,7 +1,7 @@
 #include "envelope_server.h"
 
 #include "backend/crypto.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
 
 namespace backendtest {
 

@@ -1,10 +1,10 @@
 #include "envelope_server.h"
 
+#include "backend/backend_address.h"
 #include "backend/crypto.h"
-#include "backend/errors.h"
 #include "backend/pc_api.h"
-#include "startup/backend_url.h"
-#include "startup/build_keys.h"
+#include "core/build_keys.h"
+#include "core/errors.h"
 #include "support/task_runner.h"
 
 #include <gmock/gmock.h>

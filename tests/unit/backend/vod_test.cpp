@@ -1,5 +1,5 @@
+#include "backend/backend_address.h"
 #include "backend/vod.h"
-#include "startup/backend_url.h"
 
 #include <gmock/gmock.h>
 

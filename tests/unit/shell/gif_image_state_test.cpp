@@ -1,9 +1,9 @@
 #include "gif_fixture.h"
 
 #include "shell/gif_image_state.h"
-#include "shell/image_cache.h"
 #include "support/loopback_http.h"
 #include "support/task_runner.h"
+#include "ui/image_cache.h"
 
 #include <gtest/gtest.h>
 

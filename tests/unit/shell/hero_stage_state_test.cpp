@@ -1,8 +1,8 @@
 // What moves behind the hero title, with the fake media engine.
 
+#include "backend/backend_address.h"
 #include "shell/hero_stage_state.h"
 #include "shell/hero_texts.h"
-#include "startup/backend_url.h"
 #include "support/fake_media_player.h"
 #include "support/task_runner.h"
 

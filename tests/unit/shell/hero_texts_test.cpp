@@ -1,7 +1,7 @@
 #include "shell/hero_texts.h"
 #include "shell/home_layout.h"
 
-#include "startup/backend_url.h"
+#include "backend/backend_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "startup/runtime_package.h"
+#include "backend/package_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The pure rules of PcState: accessors over restored values, the home data, version checks,
 // local filtering and the favorites view. The store is a real file in a temporary directory.
 
-#include "startup/backend_url.h"
-#include "startup/runtime_package.h"
-#include "startup/version_info.h"
+#include "backend/backend_address.h"
+#include "core/app_settings.h"
+#include "core/version_info.h"
 #include "state/pc_state.h"
 #include "support/task_runner.h"
 

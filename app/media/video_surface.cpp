@@ -1,0 +1,435 @@
+#include "media/video_surface.h"
+
+#include "media/display_awake.h"
+#include "media/mpv_core.h"
+#include "media/mpv_library.h"
+#include "media/mpv_player.h"
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QQuickFramebufferObject>
+#include <QQuickOpenGLUtils>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
+
+#include <mutex>
+#include <new>
+
+namespace media {
+
+// Carries the engine's calls (its own threads) and the render thread's news to the item on the
+// UI thread. The item clears `surface` before it goes, under the lock, so nothing is posted to a
+// destroyed item.
+struct SurfaceRelay {
+    std::mutex mutex;
+    VideoSurface *surface = nullptr;
+
+    void requestUpdate()
+    {
+        std::lock_guard lock(mutex);
+        if (surface)
+            QMetaObject::invokeMethod(surface, "requestFrame", Qt::QueuedConnection);
+    }
+
+    void frameDrawn()
+    {
+        std::lock_guard lock(mutex);
+        if (surface)
+            QMetaObject::invokeMethod(
+                surface, &VideoSurface::onFrameRendered, Qt::QueuedConnection);
+    }
+};
+
+} // namespace media
+
+namespace {
+
+constexpr int kRenderRetries = 3;
+
+void *glProcAddress(void *, const char *name)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return nullptr;
+    return reinterpret_cast<void *>(context->getProcAddress(QByteArray(name)));
+}
+
+void onEngineUpdate(void *context)
+{
+    static_cast<media::SurfaceRelay *>(context)->requestUpdate();
+}
+
+} // namespace
+
+namespace media {
+
+// A view's render context over the bound player's engine instance, which it keeps alive for as
+// long as the context lives.
+struct RenderBinding {
+    std::shared_ptr<MpvCore> core;
+    std::shared_ptr<SurfaceRelay> relay;
+    mpv_render_context *context = nullptr;
+
+    // The instance the surface's player renders from now (null: none or not the engine's).
+    static std::shared_ptr<MpvCore> coreOf(VideoSurface *surface)
+    {
+        auto *player = qobject_cast<MpvPlayer *>(surface->m_player.data());
+        return player ? player->renderCore() : nullptr;
+    }
+
+    // Creates the context over `params` (after the previous one went). Another surface may
+    // still hold the player's picture: a failure tries again in the next frames, a few times.
+    void create(VideoSurface *surface, std::shared_ptr<MpvCore> from, mpv_render_param *params)
+    {
+        relay = surface->m_relay;
+        if (!from)
+            return;
+        if (mpv().render_context_create(&context, from->handle(), params) < 0) {
+            context = nullptr;
+            if (surface->m_renderRetries > 0 && relay) {
+                --surface->m_renderRetries;
+                relay->requestUpdate();
+            }
+            return;
+        }
+        core = std::move(from);
+        mpv().render_context_set_update_callback(context, onEngineUpdate, relay.get());
+        qobject_cast<MpvPlayer *>(surface->m_player.data())->noteRenderContext(surface);
+    }
+
+    void free()
+    {
+        if (context) {
+            mpv().render_context_set_update_callback(context, nullptr, nullptr);
+            mpv().render_context_free(context);
+            context = nullptr;
+        }
+        // Last reference gone: the engine instance is destroyed (off this thread).
+        core.reset();
+    }
+};
+
+} // namespace media
+
+// The OpenGL view: the engine draws into the item's framebuffer on the render thread.
+class GlVideoView : public QQuickFramebufferObject {
+public:
+    explicit GlVideoView(VideoSurface *surface)
+        : QQuickFramebufferObject(surface), m_surface(surface)
+    {
+    }
+
+    VideoSurface *surface() const { return m_surface; }
+    Renderer *createRenderer() const override;
+
+private:
+    VideoSurface *m_surface;
+};
+
+class VideoSurfaceRenderer : public QQuickFramebufferObject::Renderer {
+public:
+    ~VideoSurfaceRenderer() override { release(); }
+
+    QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override
+    {
+        return new QOpenGLFramebufferObject(size);
+    }
+
+    void synchronize(QQuickFramebufferObject *item) override
+    {
+        VideoSurface *surface = static_cast<GlVideoView *>(item)->surface();
+        std::shared_ptr<media::MpvCore> core = media::RenderBinding::coreOf(surface);
+        if (core == m_binding.core)
+            return;
+        release();
+        mpv_opengl_init_params gl { glProcAddress, nullptr };
+        // Neither advanced control nor anything else: the engine renders on its own schedule and
+        // never waits for this thread.
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL) },
+            { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        m_binding.create(surface, std::move(core), params);
+    }
+
+    void render() override
+    {
+        QOpenGLContext *gl = QOpenGLContext::currentContext();
+        if (!m_binding.context) {
+            gl->functions()->glClearColor(0, 0, 0, 1);
+            gl->functions()->glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
+        QOpenGLFramebufferObject *fbo = framebufferObject();
+        mpv_opengl_fbo target { static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0 };
+        int flipY = 0;
+        // Never hold the scene graph back to wait for a frame's display time.
+        int blockForTargetTime = 0;
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_OPENGL_FBO, &target },
+            { MPV_RENDER_PARAM_FLIP_Y, &flipY },
+            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        media::mpv().render_context_render(m_binding.context, params);
+        QQuickOpenGLUtils::resetOpenGLState();
+        if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
+            m_binding.relay->frameDrawn();
+    }
+
+private:
+    void release()
+    {
+        if (m_binding.context && !QOpenGLContext::currentContext()) {
+            // Freeing without the context current would crash inside the driver, and the engine
+            // must outlive a context that was not freed: keep both for the rest of the process
+            // rather than risk either.
+            new std::shared_ptr<media::MpvCore>(std::move(m_binding.core));
+            m_binding.context = nullptr;
+            return;
+        }
+        m_binding.free();
+    }
+
+    media::RenderBinding m_binding;
+};
+
+QQuickFramebufferObject::Renderer *GlVideoView::createRenderer() const
+{
+    return new VideoSurfaceRenderer;
+}
+
+// The software view: the engine scales and converts the frame into a picture in memory while the
+// scene is synchronised, and the scene paints it over black.
+class SoftwareVideoView : public QQuickItem {
+public:
+    explicit SoftwareVideoView(VideoSurface *surface) : QQuickItem(surface), m_surface(surface)
+    {
+        setFlag(ItemHasContents);
+    }
+    ~SoftwareVideoView() override { m_binding.free(); }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override
+    {
+        bind();
+        auto *background = static_cast<QSGRectangleNode *>(old);
+        if (!background) {
+            background = window()->createRectangleNode();
+            background->setColor(Qt::black);
+        }
+        background->setRect(boundingRect());
+        const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+        if (!m_binding.context || pixels.isEmpty()) {
+            m_frame = QImage();
+            removePicture(background);
+            return background;
+        }
+        const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
+        if (m_frame.size() != pixels)
+            m_frame = makeFrame(pixels);
+        if (m_frame.isNull()) {
+            removePicture(background);
+            return background;
+        }
+        int sizeParam[2] = { pixels.width(), pixels.height() };
+        std::size_t stride = static_cast<std::size_t>(m_frame.bytesPerLine());
+        // Never hold the scene back to wait for a frame's display time.
+        int blockForTargetTime = 0;
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_SW_SIZE, sizeParam },
+            { MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kPixelFormat) },
+            { MPV_RENDER_PARAM_SW_STRIDE, &stride },
+            { MPV_RENDER_PARAM_SW_POINTER, m_frame.bits() },
+            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        if (media::mpv().render_context_render(m_binding.context, params) < 0) {
+            removePicture(background);
+            return background;
+        }
+        // The scene keeps its own copy; the next frame is drawn into this picture again. A
+        // picture node enters the scene only with its texture (the renderer reads it at once).
+        QSGTexture *texture = window()->createTextureFromImage(m_frame.copy());
+        auto *picture = static_cast<QSGImageNode *>(background->firstChild());
+        const bool fresh = !picture;
+        if (fresh) {
+            picture = window()->createImageNode();
+            picture->setOwnsTexture(true);
+        }
+        picture->setTexture(texture);
+        picture->setRect(boundingRect());
+        picture->setSourceRect(QRectF(QPointF(0, 0), QSizeF(pixels)));
+        if (fresh)
+            background->appendChildNode(picture);
+        if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
+            m_binding.relay->frameDrawn();
+        return background;
+    }
+
+private:
+    // Bytes in increasing address order; the fourth is left undefined by the engine, which the
+    // opaque 32-bit format ignores.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    static constexpr const char *kPixelFormat = "bgr0";
+#else
+    static constexpr const char *kPixelFormat = "0rgb";
+#endif
+
+    // Lines and start aligned to 64 bytes, the engine's fast path. Null when out of memory.
+    static QImage makeFrame(const QSize &size)
+    {
+        constexpr std::align_val_t kAlignment { 64 };
+        const qsizetype stride = (qsizetype(size.width()) * 4 + 63) / 64 * 64;
+        void *bits = ::operator new(
+            static_cast<std::size_t>(stride * size.height()), kAlignment, std::nothrow);
+        if (!bits)
+            return QImage();
+        QImage frame(
+            static_cast<uchar *>(bits), size.width(), size.height(), stride, QImage::Format_RGB32,
+            [](void *data) { ::operator delete(data, kAlignment); }, bits);
+        frame.fill(Qt::black);
+        return frame;
+    }
+
+    static void removePicture(QSGNode *background)
+    {
+        if (QSGNode *picture = background->firstChild()) {
+            background->removeChildNode(picture);
+            delete picture;
+        }
+    }
+
+    // The player's engine instance changed (bound, replaced, disposed): a new render context.
+    void bind()
+    {
+        std::shared_ptr<media::MpvCore> core = media::RenderBinding::coreOf(m_surface);
+        if (core == m_binding.core)
+            return;
+        m_binding.free();
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW) },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        m_binding.create(m_surface, std::move(core), params);
+    }
+
+    VideoSurface *m_surface;
+    media::RenderBinding m_binding;
+    QImage m_frame;
+};
+
+VideoSurface::VideoSurface(QQuickItem *parent)
+    : QQuickItem(parent), m_relay(std::make_shared<media::SurfaceRelay>())
+{
+    m_relay->surface = this;
+    // The scene renderer is chosen for the whole process before the first window.
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        m_view = new SoftwareVideoView(this);
+    else
+        m_view = new GlVideoView(this);
+}
+
+void VideoSurface::requestFrame()
+{
+    m_view->update();
+}
+
+void VideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    m_view->setSize(newGeometry.size());
+}
+
+VideoSurface::~VideoSurface()
+{
+    {
+        std::lock_guard lock(m_relay->mutex);
+        m_relay->surface = nullptr;
+    }
+    releasePlayer();
+    // The view's render context goes before the player's engine reference does.
+    delete std::exchange(m_view, nullptr);
+    media::DisplayAwake::instance().hold(this, false);
+}
+
+void VideoSurface::setPlayer(MediaPlayer *player)
+{
+    if (m_player == player)
+        return;
+    releasePlayer();
+    m_player = player;
+    if (player) {
+        m_connections << connect(
+            player, &MediaPlayer::playingChanged, this, &VideoSurface::updateAwake);
+        m_connections << connect(player, &MediaPlayer::disposedChanged, this, [this] {
+            requestFrame();
+            updateAwake();
+        });
+        m_connections << connect(player, &QObject::destroyed, this, [this] {
+            requestFrame();
+            updateAwake();
+        });
+        if (auto *mpv = qobject_cast<MpvPlayer *>(player)) {
+            mpv->applyFit(m_fit);
+            // Another surface held the picture when this one bound the player: try again once
+            // it has let go.
+            m_connections << connect(mpv, &MpvPlayer::renderContextReleased, this, [this] {
+                m_renderRetries = kRenderRetries;
+                requestFrame();
+            });
+        }
+    }
+    requestFrame();
+    updateAwake();
+    emit playerChanged();
+}
+
+void VideoSurface::releasePlayer()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    if (auto *mpv = qobject_cast<MpvPlayer *>(m_player.data()))
+        mpv->releaseRenderContext(this);
+}
+
+void VideoSurface::setFit(PictureFit::Value fit)
+{
+    if (m_fit == fit)
+        return;
+    m_fit = fit;
+    if (auto *mpv = qobject_cast<MpvPlayer *>(m_player.data()))
+        mpv->applyFit(fit);
+    requestFrame();
+    emit fitChanged();
+}
+
+void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        updateAwake();
+}
+
+void VideoSurface::onFrameRendered()
+{
+    ++m_frames;
+    emit frameRendered();
+}
+
+void VideoSurface::updateAwake()
+{
+    const bool awake
+        = m_player && !m_player->disposed() && m_player->playing() && isVisible() && window();
+    media::DisplayAwake::instance().hold(this, awake);
+    if (awake == m_awake)
+        return;
+    m_awake = awake;
+    emit keepsDisplayAwakeChanged();
+}
