@@ -1,6 +1,25 @@
 #include "shell/dialog_presenter.h"
 
-ImmDialogPresenter::ImmDialogPresenter(QObject *parent) : QObject(parent) { }
+QString ImmDialog::component(Kind kind)
+{
+    switch (kind) {
+    case Category:
+        return QStringLiteral("ImmCategoryDialog");
+    case Account:
+        return QStringLiteral("ImmAccountDialog");
+    case About:
+        return QStringLiteral("ImmAboutDialog");
+    case Announcement:
+        return QStringLiteral("ImmAnnouncementDialog");
+    case Upgrade:
+        return QStringLiteral("ImmUpgradeDialog");
+    case Confirm:
+        return QStringLiteral("ImmConfirmDialog");
+    }
+    return QString();
+}
+
+ImmDialogPresenter::ImmDialogPresenter(QObject *parent) : QAbstractListModel(parent) { }
 
 ImmDialogPresenter::~ImmDialogPresenter()
 {
@@ -10,12 +29,16 @@ ImmDialogPresenter::~ImmDialogPresenter()
         answer.succeed(QVariant(), core::Resume::Now);
 }
 
-QCoro::Task<QVariant> ImmDialogPresenter::open(QString kind, QVariantMap args, bool dismissible)
+QCoro::Task<QVariant> ImmDialogPresenter::open(
+    ImmDialog::Kind kind, QVariantMap args, bool dismissible)
 {
     const int id = m_nextId++;
     core::Completion<QVariant> answer;
     m_answers.emplace(id, answer);
-    m_requests.push_back(Request { id, std::move(kind), std::move(args), dismissible });
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_requests.push_back(Request { id, kind, std::move(args), dismissible });
+    endInsertRows();
     emit changed();
     QVariant result = co_await answer;
     co_return result;
@@ -28,29 +51,58 @@ void ImmDialogPresenter::complete(int id, const QVariant &result)
         return;
     core::Completion<QVariant> answer = found->second;
     m_answers.erase(found);
-    std::erase_if(m_requests, [id](const Request &r) { return r.id == id; });
+    const auto request = std::find_if(
+        m_requests.begin(), m_requests.end(), [id](const Request &r) { return r.id == id; });
+    if (request != m_requests.end()) {
+        const int row = int(request - m_requests.begin());
+        beginRemoveRows(QModelIndex(), row, row);
+        m_requests.erase(request);
+        endRemoveRows();
+    }
     emit changed();
     // The answer comes from inside the dialog's own handler; the waiting operation goes on from
     // the event loop, after the view has let go of the dialog.
     answer.succeed(result);
 }
 
-QVariantList ImmDialogPresenter::requests() const
-{
-    QVariantList list;
-    for (const Request &r : m_requests) {
-        list.append(QVariantMap { { QStringLiteral("id"), r.id },
-            { QStringLiteral("kind"), r.kind }, { QStringLiteral("args"), r.args },
-            { QStringLiteral("dismissible"), r.dismissible } });
-    }
-    return list;
-}
-
-std::optional<ImmDialogPresenter::Request> ImmDialogPresenter::newest(const QString &kind) const
+std::optional<ImmDialogPresenter::Request> ImmDialogPresenter::newest(
+    std::optional<ImmDialog::Kind> kind) const
 {
     for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
-        if (kind.isEmpty() || it->kind == kind)
+        if (!kind || it->kind == *kind)
             return *it;
     }
     return std::nullopt;
+}
+
+int ImmDialogPresenter::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant ImmDialogPresenter::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= count())
+        return QVariant();
+    const Request &request = m_requests[std::size_t(index.row())];
+    switch (role) {
+    case RequestIdRole:
+        return request.id;
+    case KindRole:
+        return int(request.kind);
+    case ComponentRole:
+        return ImmDialog::component(request.kind);
+    case ArgsRole:
+        return request.args;
+    case DismissibleRole:
+        return request.dismissible;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> ImmDialogPresenter::roleNames() const
+{
+    return { { RequestIdRole, "requestId" }, { KindRole, "kind" }, { ComponentRole, "component" },
+        { ArgsRole, "args" }, { DismissibleRole, "dismissible" } };
 }

@@ -1,33 +1,49 @@
 #pragma once
 
 // Dialogs that logic waits for. An operation calls `open` and awaits the result; the views show
-// one dialog per open request (the newest on top) and report the answer through `complete`.
-// Tests answer the same way, without a window.
+// one dialog per open request (a model row each, the newest last, drawn on top) and report the
+// answer through `complete`. Tests answer the same way, without a window.
 
 #include "core/completion.h"
 
-#include <QObject>
+#include <QAbstractListModel>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <map>
 #include <optional>
+#include <vector>
 
-class ImmDialogPresenter : public QObject {
+// The main window's dialogs; each is the QML component `component(kind)`.
+class ImmDialog {
+    Q_GADGET
+public:
+    enum Kind { Category, Account, About, Announcement, Upgrade, Confirm };
+    Q_ENUM(Kind)
+
+    static QString component(Kind kind);
+};
+
+class ImmDialogPresenter : public QAbstractListModel {
     Q_OBJECT
-    // Open requests, oldest first, each a map {id, kind, args, dismissible}.
-    Q_PROPERTY(QVariantList requests READ requests NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
 
 public:
     struct Request {
         int id = 0;
-        QString kind;
+        ImmDialog::Kind kind = ImmDialog::About;
         QVariantMap args;
         bool dismissible = true;
+    };
+    enum Role {
+        RequestIdRole = Qt::UserRole + 1,
+        KindRole,
+        ComponentRole,
+        ArgsRole,
+        DismissibleRole
     };
 
     explicit ImmDialogPresenter(QObject *parent = nullptr);
@@ -35,16 +51,21 @@ public:
 
     // Completes with the dialog's answer; an invalid QVariant when it closed without one (also
     // when the presenter goes away first).
-    QCoro::Task<QVariant> open(QString kind, QVariantMap args = {}, bool dismissible = true);
+    QCoro::Task<QVariant> open(
+        ImmDialog::Kind kind, QVariantMap args = {}, bool dismissible = true);
 
     // Closes request `id` with `result` (leave it invalid for "no result"). Unknown ids and
     // repeated answers are ignored.
     Q_INVOKABLE void complete(int id, const QVariant &result = QVariant());
 
-    QVariantList requests() const;
+    int count() const { return int(m_requests.size()); }
     const std::vector<Request> &pending() const { return m_requests; }
-    // The newest open request of `kind` (any kind when empty).
-    std::optional<Request> newest(const QString &kind = QString()) const;
+    // The newest open request of `kind` (of any kind without one).
+    std::optional<Request> newest(std::optional<ImmDialog::Kind> kind = std::nullopt) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 signals:
     void changed();

@@ -8,15 +8,20 @@
 
 #include "backend/json_variant.h"
 
+#include <algorithm>
+
 namespace {
 
-imm::library::Kind libraryKind(const QString &kind)
+imm::library::Kind libraryKind(int kind)
 {
-    if (kind == u"history")
+    switch (kind) {
+    case ImmLibraryKind::History:
         return imm::library::Kind::History;
-    if (kind == u"favorites")
+    case ImmLibraryKind::Favorites:
         return imm::library::Kind::Favorites;
-    return imm::library::Kind::Search;
+    default:
+        return imm::library::Kind::Search;
+    }
 }
 
 } // namespace
@@ -103,17 +108,17 @@ int ImmRules::shelfLimit() const
     return imm::library::kShelfLimit;
 }
 
-QString ImmRules::libraryTitle(const QString &kind) const
+QString ImmRules::libraryTitle(int kind) const
 {
     return imm::library::pageTexts(libraryKind(kind), QString()).title;
 }
 
-QString ImmRules::librarySubtitle(const QString &kind, const QString &searchField) const
+QString ImmRules::librarySubtitle(int kind, const QString &searchField) const
 {
     return imm::library::pageTexts(libraryKind(kind), searchField).subtitle;
 }
 
-QString ImmRules::libraryEmptyText(const QString &kind) const
+QString ImmRules::libraryEmptyText(int kind) const
 {
     return imm::library::pageTexts(libraryKind(kind), QString()).emptyText;
 }
@@ -131,4 +136,26 @@ QString ImmRules::roomDetail(const QVariantMap &room) const
 QString ImmRules::accountName(const QString &token, const QString &displayName) const
 {
     return imm::library::accountName(token, displayName);
+}
+
+QString ImmRules::libraryName(int kind) const
+{
+    switch (libraryKind(kind)) {
+    case imm::library::Kind::History:
+        return QStringLiteral("history");
+    case imm::library::Kind::Favorites:
+        return QStringLiteral("favorites");
+    case imm::library::Kind::Search:
+        break;
+    }
+    return QStringLiteral("search");
+}
+
+bool ImmRules::isLoved(const QVariantList &lovedIds, const QVariant &vod) const
+{
+    if (!vod.canConvert<Vod>())
+        return false;
+    const qint64 id = vod.value<Vod>().id();
+    return std::any_of(lovedIds.begin(), lovedIds.end(),
+        [id](const QVariant &loved) { return loved.toLongLong() == id; });
 }

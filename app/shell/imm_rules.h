@@ -10,6 +10,14 @@
 #include <QString>
 #include <QVariantMap>
 
+// The three pages one library page element shows.
+class ImmLibraryKind {
+    Q_GADGET
+public:
+    enum Value { Search, History, Favorites };
+    Q_ENUM(Value)
+};
+
 class ImmRules : public QObject {
     Q_OBJECT
 
@@ -34,14 +42,20 @@ public:
     // The application name with every " PC" removed (the fallback logo).
     Q_INVOKABLE QString withoutPc(const QString &name) const;
 
-    // Library pages. `kind` is "search", "history" or "favorites".
+    // Library pages; `kind` is an ImmLibraryKind.
     Q_INVOKABLE int libraryColumns(qreal width) const;
     Q_INVOKABLE qreal libraryCellAspect() const;
     Q_INVOKABLE int shelfLimit() const;
-    Q_INVOKABLE QString libraryTitle(const QString &kind) const;
-    Q_INVOKABLE QString librarySubtitle(const QString &kind, const QString &searchField) const;
-    Q_INVOKABLE QString libraryEmptyText(const QString &kind) const;
+    Q_INVOKABLE QString libraryTitle(int kind) const;
+    Q_INVOKABLE QString librarySubtitle(int kind, const QString &searchField) const;
+    // The page's name in object names ("searchPage").
+    Q_INVOKABLE QString libraryName(int kind) const;
+    Q_INVOKABLE QString libraryEmptyText(int kind) const;
     Q_INVOKABLE QString libraryCount(int count) const;
     Q_INVOKABLE QString roomDetail(const QVariantMap &room) const;
     Q_INVOKABLE QString accountName(const QString &token, const QString &displayName) const;
+
+    // Whether a card's title is a favourite. The page hands in the state's `lovedIds`, so that
+    // its binding follows them.
+    Q_INVOKABLE bool isLoved(const QVariantList &lovedIds, const QVariant &vod) const;
 };

@@ -328,7 +328,7 @@ QCoro::Task<> ImmersivePcShellState::showCategoryPicker()
     // Maps are filled one entry at a time: GCC 12 rejects brace lists inside coroutines.
     QVariantMap args;
     args.insert(QStringLiteral("categories"), categories);
-    const QVariant picked = co_await m_dialogs->open(QStringLiteral("ImmCategoryDialog"), args);
+    const QVariant picked = co_await m_dialogs->open(ImmDialog::Category, args);
     if (!guard || !m_pc || !picked.isValid() || picked.isNull())
         co_return;
     const Json category = json::fromVariant(picked);
@@ -366,7 +366,7 @@ void ImmersivePcShellState::showMessage(const QString &text, bool error)
 
 QCoro::Task<> ImmersivePcShellState::showAccount()
 {
-    co_await m_dialogs->open(QStringLiteral("ImmAccountDialog"));
+    co_await m_dialogs->open(ImmDialog::Account);
 }
 
 QCoro::Task<> ImmersivePcShellState::showAbout()
@@ -377,7 +377,7 @@ QCoro::Task<> ImmersivePcShellState::showAbout()
     args.insert(QStringLiteral("appName"), m_pc->appName());
     args.insert(QStringLiteral("appSlogan"), m_pc->appSlogan());
     args.insert(QStringLiteral("appVersion"), m_pc->appVersion());
-    co_await m_dialogs->open(QStringLiteral("ImmAboutDialog"), args);
+    co_await m_dialogs->open(ImmDialog::About, args);
 }
 
 QCoro::Task<> ImmersivePcShellState::showStartupDialogs()
@@ -400,7 +400,7 @@ QCoro::Task<> ImmersivePcShellState::showAnnouncements()
         list.append(QVariant::fromValue(announcement));
     QVariantMap args;
     args.insert(QStringLiteral("announcements"), list);
-    co_await m_dialogs->open(QStringLiteral("ImmAnnouncementDialog"), args);
+    co_await m_dialogs->open(ImmDialog::Announcement, args);
 }
 
 QCoro::Task<> ImmersivePcShellState::showUpgrade()
@@ -413,8 +413,7 @@ QCoro::Task<> ImmersivePcShellState::showUpgrade()
     const PcUpgrade upgrade = m_pc->upgrade();
     QVariantMap args;
     args.insert(QStringLiteral("upgrade"), QVariant::fromValue(upgrade));
-    const QVariant answer
-        = co_await m_dialogs->open(QStringLiteral("ImmUpgradeDialog"), args, !upgrade.force());
+    const QVariant answer = co_await m_dialogs->open(ImmDialog::Upgrade, args, !upgrade.force());
     if (!guard || answer != QVariant(true))
         co_return;
     const std::optional<QUrl> address = downloadAddress(upgrade.url());
@@ -447,7 +446,7 @@ QCoro::Task<> ImmersivePcShellState::onWindowClose()
     args.insert(QStringLiteral("text"), imm::texts::kExitQuestion);
     args.insert(QStringLiteral("cancelText"), imm::texts::kExitCancel);
     args.insert(QStringLiteral("confirmText"), imm::texts::kExitConfirm);
-    const QVariant answer = co_await m_dialogs->open(QStringLiteral("ImmConfirmDialog"), args);
+    const QVariant answer = co_await m_dialogs->open(ImmDialog::Confirm, args);
     if (!guard)
         co_return;
     m_confirmingClose = false;
@@ -556,9 +555,4 @@ void ImmersivePcShellState::startToggleLove(const Vod &vod)
 {
     if (m_pc)
         core::detach(m_pc->toggleLove(vod));
-}
-
-bool ImmersivePcShellState::isLoved(const Vod &vod) const
-{
-    return m_pc && m_pc->lovedIds().contains(vod.id());
 }

@@ -154,7 +154,6 @@ public:
     Q_INVOKABLE void startJoinSearchRoom(const QVariantMap &room);
     Q_INVOKABLE void startToggleLove(const Vod &vod);
     Q_INVOKABLE void closePendingPlay();
-    Q_INVOKABLE bool isLoved(const Vod &vod) const;
     // Asks the window to close: the confirmation decides.
     Q_INVOKABLE void requestClose();
 

@@ -15,11 +15,15 @@ void registerShellQmlTypes()
 {
     static ImmRules *rules = new ImmRules();
     qmlRegisterSingletonInstance("Yarlo", 1, 0, "ImmRules", rules);
+    qmlRegisterUncreatableMetaObject(
+        ImmDialog::staticMetaObject, "Yarlo", 1, 0, "ImmDialog", QStringLiteral("an enumeration"));
     qmlRegisterUncreatableType<ImmDialogPresenter>(
         "Yarlo", 1, 0, "ImmDialogPresenter", QStringLiteral("owned by the shell"));
     qmlRegisterType<ImmersivePcShellState>("Yarlo", 1, 0, "ImmersivePcShellState");
     qmlRegisterUncreatableMetaObject(
         ImmPage::staticMetaObject, "Yarlo", 1, 0, "ImmPage", QStringLiteral("an enumeration"));
+    qmlRegisterUncreatableMetaObject(ImmLibraryKind::staticMetaObject, "Yarlo", 1, 0,
+        "ImmLibraryKind", QStringLiteral("an enumeration"));
     qmlRegisterType<ImmCategoryBrowserState>("Yarlo", 1, 0, "ImmCategoryBrowserState");
     qmlRegisterUncreatableType<ImmCategoryCells>(
         "Yarlo", 1, 0, "ImmCategoryCells", QStringLiteral("owned by the category page"));

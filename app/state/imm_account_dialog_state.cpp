@@ -5,19 +5,60 @@
 
 const QString ImmAccountDialogState::kMissingInput = QStringLiteral("请输入账号和密码");
 
+namespace {
+
+const QString kCentreTitle = QStringLiteral("账号中心");
+const QString kRegisterTitle = QStringLiteral("注册账号");
+const QString kLoginTitle = QStringLiteral("登录账号");
+const QString kBusyText = QStringLiteral("请稍候…");
+const QString kRegisterSubmit = QStringLiteral("注册并登录");
+const QString kLoginSubmit = QStringLiteral("登录");
+const QString kBackToLogin = QStringLiteral("已有账号，返回登录");
+const QString kToRegister = QStringLiteral("没有账号？立即注册");
+
+} // namespace
+
 ImmAccountDialogState::ImmAccountDialogState(QObject *parent) : QObject(parent) { }
 
-ImmAccountDialogState::ImmAccountDialogState(PcState *state, QObject *parent)
-    : QObject(parent), m_state(state)
+ImmAccountDialogState::ImmAccountDialogState(PcState *state, QObject *parent) : QObject(parent)
 {
+    setState(state);
 }
 
 void ImmAccountDialogState::setState(PcState *state)
 {
     if (m_state == state)
         return;
+    disconnect(m_stateChanges);
     m_state = state;
+    // The views follow the user: logging in or out elsewhere switches them.
+    if (state)
+        m_stateChanges = connect(state, &PcState::changed, this, &ImmAccountDialogState::changed);
     emit changed();
+}
+
+bool ImmAccountDialogState::loggedIn() const
+{
+    return m_state && m_state->isLogin();
+}
+
+QString ImmAccountDialogState::title() const
+{
+    if (loggedIn())
+        return kCentreTitle;
+    return m_registerMode ? kRegisterTitle : kLoginTitle;
+}
+
+QString ImmAccountDialogState::submitText() const
+{
+    if (m_busy)
+        return kBusyText;
+    return m_registerMode ? kRegisterSubmit : kLoginSubmit;
+}
+
+QString ImmAccountDialogState::switchModeText() const
+{
+    return m_registerMode ? kBackToLogin : kToRegister;
 }
 
 void ImmAccountDialogState::setAccount(const QString &account)

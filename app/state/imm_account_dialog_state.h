@@ -21,6 +21,11 @@ class ImmAccountDialogState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    // Which view the dialog shows, and its texts.
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString submitText READ submitText NOTIFY changed)
+    Q_PROPERTY(QString switchModeText READ switchModeText NOTIFY changed)
 
 public:
     explicit ImmAccountDialogState(QObject *parent = nullptr);
@@ -37,6 +42,11 @@ public:
     bool busy() const { return m_busy; }
     QString errorText() const { return m_errorText; }
     bool isOpen() const { return m_open; }
+    // The state's user has a token: the account centre shows, not the form.
+    bool loggedIn() const;
+    QString title() const;
+    QString submitText() const;
+    QString switchModeText() const;
 
     // Flips between logging in and registering; the error line goes, what is typed stays.
     Q_INVOKABLE void toggleRegisterMode();
@@ -64,6 +74,7 @@ signals:
 
 private:
     QPointer<PcState> m_state;
+    QMetaObject::Connection m_stateChanges;
     QString m_account;
     QString m_password;
     bool m_registerMode = false;

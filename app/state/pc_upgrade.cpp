@@ -65,6 +65,12 @@ QString PcUpgrade::content() const
     return json::trimmedText(json::at(m_info, "content"));
 }
 
+QString PcUpgrade::notes() const
+{
+    const QString text = content();
+    return text.isEmpty() ? QStringLiteral("新版本已经发布，请前往下载更新。") : text;
+}
+
 bool PcUpgrade::force() const
 {
     return json::advTruthy(json::at(m_info, "force"));

@@ -21,6 +21,8 @@ class PcUpgrade {
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString versionCode READ versionCode CONSTANT)
     Q_PROPERTY(QString content READ content CONSTANT)
+    // What the dialog says of the version: `content`, or a default when there is none.
+    Q_PROPERTY(QString notes READ notes CONSTANT)
     Q_PROPERTY(bool force READ force CONSTANT)
 
 public:
@@ -35,6 +37,7 @@ public:
     // A text, as the server sends it; it counts as a number only where it reads as one.
     QString versionCode() const;
     QString content() const;
+    QString notes() const;
     bool force() const;
 
     // Offered when enabled with an address and either the code or the version text is higher

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Yarlo
 
 // The account centre when logged in (who, and log out); otherwise the log-in or register form.
-// Which view shows follows the state's token. The form's state lives as long as the dialog, so
+// Which view shows follows the state's user. The form's state lives as long as the dialog, so
 // reopening starts in the log-in mode with empty inputs. Closes without a result.
 ImmDialogFrame {
     id: dialog
@@ -11,10 +11,10 @@ ImmDialogFrame {
     property var pcState: null
     signal finished(var result)
 
-    readonly property bool loggedIn: !!pcState && pcState.token !== ""
+    readonly property bool loggedIn: form.loggedIn
 
     frameWidth: 400
-    title: loggedIn ? "账号中心" : form.registerMode ? "注册账号" : "登录账号"
+    title: form.title
     // A request already running goes on; its result still reaches the state.
     onCloseClicked: form.close()
 
@@ -216,7 +216,7 @@ ImmDialogFrame {
             height: 44
             highlighted: true
             enabled: !form.busy
-            text: form.busy ? "请稍候…" : form.registerMode ? "注册并登录" : "登录"
+            text: form.submitText
             onClicked: form.startSubmit()
         }
         Item { width: 1; height: 8 }
@@ -225,7 +225,7 @@ ImmDialogFrame {
             anchors.horizontalCenter: parent.horizontalCenter
             flat: true
             enabled: !form.busy
-            text: form.registerMode ? "已有账号，返回登录" : "没有账号？立即注册"
+            text: form.switchModeText
             onClicked: form.toggleRegisterMode()
         }
     }

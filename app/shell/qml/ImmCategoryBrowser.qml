@@ -29,7 +29,6 @@ Item {
     readonly property var lovedIds: pcState ? pcState.lovedIds : []
     readonly property alias browser: browserState
 
-    function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 
     ImmCategoryBrowserState {
         id: browserState
@@ -290,7 +289,7 @@ Item {
                     width: grid.cardWidth
                     height: grid.cardHeight
                     vod: cell.spinner ? null : cell.vod
-                    loved: !cell.spinner && page.isLoved(cell.vod)
+                    loved: !cell.spinner && ImmRules.isLoved(page.lovedIds, cell.vod)
                     onPlay: page.shell.startPlay(cell.vod)
                     onToggleLove: page.shell.startToggleLove(cell.vod)
                 }

@@ -10,52 +10,23 @@ Item {
     property var shell: null
     property var pcState: null
 
-    // The open requests by id. A dialog that opens or closes adds or removes its own layer
-    // only: rebuilding every layer would reset the dialogs underneath (their input, their
-    // scroll position).
-    ListModel { id: layers }
-    // Each open request as it was asked, by id; filled in place so that no layer re-reads it.
-    readonly property var opened: ({})
-    function sync() {
-        const requests = host.presenter ? host.presenter.requests : []
-        const open = {}
-        for (let i = 0; i < requests.length; ++i)
-            open[requests[i].id] = requests[i]
-        let closed = false
-        for (let i = layers.count - 1; i >= 0; --i) {
-            const id = layers.get(i).requestId
-            if (!(id in open)) {
-                layers.remove(i)
-                delete host.opened[id]
-                closed = true
-            }
-        }
-        for (let i = 0; i < requests.length; ++i) {
-            const id = requests[i].id
-            if (!(id in host.opened)) {
-                host.opened[id] = requests[i]
-                layers.append({ requestId: id })
-            }
-        }
-        // The dialog now on top takes the keys again (Escape closes it).
-        if (closed && stack.count > 0)
-            stack.itemAt(stack.count - 1).forceActiveFocus()
-    }
-    onPresenterChanged: sync()
-    Connections {
-        target: host.presenter
-        function onChanged() { host.sync() }
-    }
-
+    // One layer per open request: a dialog that opens or closes adds or removes its own layer
+    // only, so the dialogs underneath keep their input and scroll position.
     Repeater {
         id: stack
-        model: layers
+        model: host.presenter
+        // The dialog now on top takes the keys again (Escape closes it).
+        onItemRemoved: Qt.callLater(function() {
+            if (stack.count > 0)
+                stack.itemAt(stack.count - 1).forceActiveFocus()
+        })
         delegate: FocusScope {
             id: layer
             required property int requestId
-            readonly property var modelData: host.opened[requestId]
-            readonly property bool dismissible: modelData.dismissible
-            objectName: "dialog_" + modelData.kind
+            required property string component
+            required property var args
+            required property bool dismissible
+            objectName: "dialog_" + component
             width: host.width
             height: host.height
             focus: true
@@ -80,13 +51,13 @@ Item {
             Loader {
                 id: dialog
                 anchors.centerIn: parent
-                source: "qrc:/Yarlo/" + layer.modelData.kind + ".qml"
+                source: "qrc:/Yarlo/" + layer.component + ".qml"
                 scale: 0.96
                 opacity: 0
                 NumberAnimation on opacity { from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
                 NumberAnimation on scale { from: 0.96; to: 1; duration: 180; easing.type: Easing.OutCubic }
                 onLoaded: {
-                    item.args = layer.modelData.args
+                    item.args = layer.args
                     if (item.hasOwnProperty("shell"))
                         item.shell = host.shell
                     if (item.hasOwnProperty("pcState"))

@@ -50,7 +50,6 @@ Item {
     onShelvesChanged: settleSoon()
     onHistoryChanged: settleSoon()
 
-    function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 
     Flickable {
         id: flick
@@ -81,7 +80,7 @@ Item {
                 currentIndex: page.shell ? page.shell.shownHeroIndex : 0
                 loading: page.pcState ? page.pcState.loading : false
                 errorText: page.pcState ? page.pcState.statusMessage : ""
-                loved: page.isLoved(vod)
+                loved: ImmRules.isLoved(page.lovedIds, vod)
                 onSelectIndex: function(i) { page.shell.startSelectHero(i) }
                 onPlayCurrent: page.shell.startPlay(vod)
                 onPlayVod: function(v) { page.shell.startPlay(v) }
@@ -200,7 +199,7 @@ Item {
                             active: cell.built
                             sourceComponent: ImmLibraryCard {
                                 vod: page.recommended[cell.index]
-                                loved: page.isLoved(vod)
+                                loved: ImmRules.isLoved(page.lovedIds, vod)
                                 onPlay: page.shell.startPlay(vod)
                                 onToggleLove: page.shell.startToggleLove(vod)
                             }

@@ -60,7 +60,7 @@ Column {
                 width: parent.width
                 height: parent.height - 6
                 vod: parent.vod
-                loved: shelf.home.isLoved(parent.vod)
+                loved: ImmRules.isLoved(shelf.home.lovedIds, parent.vod)
                 onPlay: shelf.home.shell.startPlay(parent.vod)
                 onToggleLove: shelf.home.shell.startToggleLove(parent.vod)
             }

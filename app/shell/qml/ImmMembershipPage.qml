@@ -32,7 +32,7 @@ Item {
     readonly property real leftInset: 32
     readonly property real rightInset: 34
     readonly property real contentWidth: Math.max(0, width - leftInset - rightInset)
-    readonly property bool loggedIn: pcState ? pcState.token !== "" : false
+    readonly property bool loggedIn: pcState ? pcState.isLogin : false
     readonly property var lovedIds: pcState ? pcState.lovedIds : []
     readonly property var recent: pcState ? pcState.historyVods.slice(0, ImmRules.shelfLimit()) : []
     readonly property var favorites: pcState ? pcState.favoriteVideos.slice(0, ImmRules.shelfLimit()) : []

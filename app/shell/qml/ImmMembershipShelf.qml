@@ -18,7 +18,6 @@ Column {
     readonly property real cardWidth: 160
     spacing: 16
 
-    function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 
     ImmSectionHeading {
         objectName: "shelfTitle"
@@ -48,7 +47,7 @@ Column {
                 width: parent.width
                 height: parent.height - 6
                 vod: parent.vod
-                loved: shelf.isLoved(parent.vod)
+                loved: ImmRules.isLoved(shelf.lovedIds, parent.vod)
                 onPlay: shelf.playVod(parent.vod)
                 onToggleLove: shelf.toggleLove(parent.vod)
             }

@@ -27,7 +27,7 @@ Item {
         readonly property string close: "关闭"
     }
 
-    readonly property bool loggedIn: pcState ? pcState.token !== "" : false
+    readonly property bool loggedIn: pcState ? pcState.isLogin : false
 
     // The shade runs a little past the bar and thins out downwards, so that over the hero it
     // has no hard lower edge.

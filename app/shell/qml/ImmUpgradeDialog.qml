@@ -12,7 +12,6 @@ ImmDialogFrame {
     readonly property var upgrade: args.upgrade
     readonly property bool forced: !!(upgrade && upgrade.force)
     readonly property string versionCode: upgrade ? upgrade.versionCode : ""
-    readonly property string notes: upgrade ? upgrade.content : ""
 
     frameWidth: 480
     title: "发现 PC 新版本 " + (upgrade ? upgrade.version : "")
@@ -52,8 +51,7 @@ ImmDialogFrame {
                 ImmSelectableText {
                     objectName: "upgradeNotes"
                     width: parent.width
-                    text: dialog.notes !== "" ? dialog.notes
-                                              : "新版本已经发布，请前往下载更新。"
+                    text: dialog.upgrade ? dialog.upgrade.notes : ""
                     color: PcTheme.onSurface
                     font.pixelSize: 14
                 }

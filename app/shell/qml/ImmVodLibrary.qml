@@ -8,12 +8,12 @@ import Yarlo
 // in the texts and lists; the page only shows them and forwards what the user does.
 Item {
     id: page
-    objectName: kind + "Page"
+    objectName: ImmRules.libraryName(kind) + "Page"
     property var shell: null
     property var pcState: null
     property real topInset: 66
     // "search", "history" or "favorites" (names the page for tests and screen readers).
-    property string kind: "search"
+    property int kind: ImmLibraryKind.Search
 
     property string title: ""
     property string subtitle: ""
@@ -54,7 +54,6 @@ Item {
         grid.contentY = grid.originY - grid.topMargin
     }
 
-    function isLoved(vod) { return vod !== null && vod !== undefined && lovedIds.indexOf(vod.id) >= 0 }
 
     // 1. Header row.
     Item {
@@ -167,7 +166,7 @@ Item {
                     width: grid.cardWidth
                     height: grid.cardHeight
                     vod: parent.vod
-                    loved: page.isLoved(parent.vod)
+                    loved: ImmRules.isLoved(page.lovedIds, parent.vod)
                     onPlay: page.playVod(parent.vod)
                     onToggleLove: page.toggleLove(parent.vod)
                 }

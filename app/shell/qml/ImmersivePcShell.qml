@@ -77,7 +77,7 @@ Item {
             shell: shellState
             pcState: root.pcState
             topInset: root.topBarHeight
-            kind: "search"
+            kind: ImmLibraryKind.Search
             title: ImmRules.libraryTitle(kind)
             subtitle: ImmRules.librarySubtitle(kind, shellState.searchText)
             emptyText: ImmRules.libraryEmptyText(kind)
@@ -98,7 +98,7 @@ Item {
             shell: shellState
             pcState: root.pcState
             topInset: root.topBarHeight
-            kind: "history"
+            kind: ImmLibraryKind.History
             title: ImmRules.libraryTitle(kind)
             subtitle: ImmRules.librarySubtitle(kind, "")
             emptyText: ImmRules.libraryEmptyText(kind)
@@ -115,7 +115,7 @@ Item {
             shell: shellState
             pcState: root.pcState
             topInset: root.topBarHeight
-            kind: "favorites"
+            kind: ImmLibraryKind.Favorites
             title: ImmRules.libraryTitle(kind)
             subtitle: ImmRules.librarySubtitle(kind, "")
             emptyText: ImmRules.libraryEmptyText(kind)

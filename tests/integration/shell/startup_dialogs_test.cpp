@@ -34,7 +34,7 @@ protected:
     }
 
     // Answers the newest dialog of `kind`; false when none opened.
-    bool answer(ImmersivePcShellState &shell, const QString &kind, const QVariant &result)
+    bool answer(ImmersivePcShellState &shell, ImmDialog::Kind kind, const QVariant &result)
     {
         if (!spinUntil(
                 [&] { return shell.dialogs()->newest(kind).has_value(); }, std::chrono::seconds(3)))
@@ -61,10 +61,10 @@ TEST_F(StartupDialogs, AnnouncementThenUpgradeOnlyOnce)
     });
 
     auto task = shell.showStartupDialogs();
-    EXPECT_EQ(shell.dialogs()->newest()->kind, QStringLiteral("ImmAnnouncementDialog"));
-    EXPECT_FALSE(shell.dialogs()->newest(QStringLiteral("ImmUpgradeDialog")));
-    ASSERT_TRUE(answer(shell, QStringLiteral("ImmAnnouncementDialog"), QVariant()));
-    ASSERT_TRUE(answer(shell, QStringLiteral("ImmUpgradeDialog"), false));
+    EXPECT_EQ(shell.dialogs()->newest()->kind, ImmDialog::Announcement);
+    EXPECT_FALSE(shell.dialogs()->newest(ImmDialog::Upgrade));
+    ASSERT_TRUE(answer(shell, ImmDialog::Announcement, QVariant()));
+    ASSERT_TRUE(answer(shell, ImmDialog::Upgrade, false));
     runTask(std::move(task));
     EXPECT_TRUE(opened.isEmpty());
 
@@ -121,7 +121,7 @@ TEST_F(StartupDialogs, UpgradeAnswer)
         });
 
         auto task = shell.showStartupDialogs();
-        const auto offer = shell.dialogs()->newest(QStringLiteral("ImmUpgradeDialog"));
+        const auto offer = shell.dialogs()->newest(ImmDialog::Upgrade);
         ASSERT_TRUE(offer.has_value());
         // Only an optional upgrade may be waved away by a click beside it.
         EXPECT_EQ(offer->dismissible, !pc->upgrade().force());

@@ -54,7 +54,7 @@ protected:
         return window;
     }
 
-    bool dialogOpen(const QString &kind) const
+    bool dialogOpen(ImmDialog::Kind kind) const
     {
         return shell->dialogs()->newest(kind).has_value();
     }
@@ -129,7 +129,7 @@ TEST_F(ShellDialogs, AccountFormSwitchesModesAndHoldsWhileBusy)
     EXPECT_TRUE(form->registerMode());
 
     // The registration goes through: the dialog closes and the state is logged in.
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }, 10s));
     EXPECT_TRUE(pc->isLogin());
     EXPECT_EQ(server.requestBodies(QStringLiteral("/api/v1/user/registe")).size(), 1u);
 }
@@ -154,14 +154,14 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }, 10s));
     EXPECT_EQ(textOf(error), QStringLiteral("账号或密码错误"));
     EXPECT_FALSE(pc->isLogin());
-    EXPECT_TRUE(dialogOpen(QStringLiteral("ImmAccountDialog")));
+    EXPECT_TRUE(dialogOpen(ImmDialog::Account));
 
     // Corrected, it logs in and closes.
     click(w, password);
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     keys(w, QStringLiteral("secret-1"));
     click(w, window->find(QStringLiteral("accountSubmit")));
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }, 10s));
     ASSERT_TRUE(pc->isLogin());
     EXPECT_FALSE(pc->token().isEmpty());
     const Json bodies = server.requestBodies(QStringLiteral("/api/v1/user/login"));
@@ -180,7 +180,7 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     window->screenshot(QStringLiteral("dialog-account-centre"));
 
     click(w, window->find(QStringLiteral("accountLogout")));
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }, 10s));
     EXPECT_FALSE(pc->isLogin());
 
     // The form starts afresh: log-in mode, nothing typed.
@@ -190,7 +190,7 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     EXPECT_EQ(textOf(window->find(QStringLiteral("accountUserInput"))), QString());
     EXPECT_EQ(textOf(window->find(QStringLiteral("accountPasswordInput"))), QString());
     click(w, window->find(QStringLiteral("dialogClose")));
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }));
 
     // Escape closes it too, even while the caret is in an input.
     shell->startShowAccount();
@@ -199,7 +199,7 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
         return input && input->hasActiveFocus();
     }));
     QTest::keyClick(w, Qt::Key_Escape);
-    EXPECT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
+    EXPECT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }));
 }
 
 TEST_F(ShellDialogs, ClosingTheAccountDialogLetsARunningLoginFinish)
@@ -218,11 +218,11 @@ TEST_F(ShellDialogs, ClosingTheAccountDialogLetsARunningLoginFinish)
 
     // Closed while the request runs: the dialog goes at once, the answer still logs in.
     click(w, window->find(QStringLiteral("dialogClose")));
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAccountDialog")); }));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }));
     EXPECT_FALSE(pc->isLogin());
     ASSERT_TRUE(spinUntil([&] { return pc->isLogin(); }, 10s));
     EXPECT_EQ(pc->displayName(), QStringLiteral("bob"));
-    EXPECT_FALSE(dialogOpen(QStringLiteral("ImmAccountDialog")));
+    EXPECT_FALSE(dialogOpen(ImmDialog::Account));
 }
 
 TEST_F(ShellDialogs, UpgradeShowsWhatTheOfferSays)
@@ -282,14 +282,14 @@ TEST_F(ShellDialogs, UpgradeShowsWhatTheOfferSays)
             QTest::keyClick(w, Qt::Key_Escape);
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(60, 860));
             spinFor(100ms);
-            ASSERT_TRUE(dialogOpen(QStringLiteral("ImmUpgradeDialog")));
+            ASSERT_TRUE(dialogOpen(ImmDialog::Upgrade));
             click(w, window->find(QStringLiteral("upgradeNow")));
             ASSERT_TRUE(spinUntil([&] { return exits.count() == 1; }));
             ASSERT_EQ(opened.size(), 1);
             EXPECT_EQ(opened.front().path(), QStringLiteral("/download/"));
         } else {
             click(w, window->find(QStringLiteral("upgradeLater")));
-            ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmUpgradeDialog")); }));
+            ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Upgrade); }));
             spinFor(100ms);
             EXPECT_TRUE(opened.isEmpty());
             EXPECT_EQ(exits.count(), 0);
@@ -306,7 +306,7 @@ TEST_F(ShellDialogs, AnnouncementsListTheirEntries)
     auto window = open();
     QQuickWindow *w = window->window();
     shell = shellState(*window);
-    ASSERT_TRUE(spinUntil([&] { return dialogOpen(QStringLiteral("ImmAnnouncementDialog")); }));
+    ASSERT_TRUE(spinUntil([&] { return dialogOpen(ImmDialog::Announcement); }));
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("announcementContent")); }));
     EXPECT_EQ(textOf(window->find(QStringLiteral("dialogTitle"))), QStringLiteral("公告"));
     EXPECT_EQ(window->find(QStringLiteral("dialogClose"))->property("tooltip").toString(),
@@ -317,7 +317,7 @@ TEST_F(ShellDialogs, AnnouncementsListTheirEntries)
     EXPECT_EQ(visibleCount(*window, QStringLiteral("announcementDivider")), 0);
     // A click beside it closes it.
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(60, 860));
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAnnouncementDialog")); }));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Announcement); }));
     dismissStartupDialogs(shell);
 
     // Three notices, one of them long: two dividers, titles only where there are titles, and
@@ -336,7 +336,7 @@ TEST_F(ShellDialogs, AnnouncementsListTheirEntries)
     args.insert(QStringLiteral("announcements"), list);
     bool closed = false;
     [](ImmDialogPresenter *dialogs, QVariantMap args, bool &closed) -> QCoro::Task<> {
-        co_await dialogs->open(QStringLiteral("ImmAnnouncementDialog"), args);
+        co_await dialogs->open(ImmDialog::Announcement, args);
         closed = true;
     }(shell->dialogs(), args, closed);
     ASSERT_TRUE(spinUntil(
@@ -394,7 +394,7 @@ TEST_F(ShellDialogs, AboutShowsNameVersionAndSlogan)
     spinFor(400ms);
     window->screenshot(QStringLiteral("dialog-about"));
     QTest::keyClick(w, Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(QStringLiteral("ImmAboutDialog")); }));
+    ASSERT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::About); }));
 
     // A name too long for the heading takes two lines and is cut after them.
     QVariantMap args;
@@ -403,7 +403,7 @@ TEST_F(ShellDialogs, AboutShowsNameVersionAndSlogan)
     args.insert(QStringLiteral("appVersion"), QStringLiteral("1.0.0"));
     args.insert(QStringLiteral("appSlogan"), pc->appSlogan());
     [](ImmDialogPresenter *dialogs, QVariantMap args) -> QCoro::Task<> {
-        co_await dialogs->open(QStringLiteral("ImmAboutDialog"), args);
+        co_await dialogs->open(ImmDialog::About, args);
     }(shell->dialogs(), args);
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("aboutSlogan")); }));
     title = window->find(QStringLiteral("dialogTitle"));

@@ -102,12 +102,27 @@ TEST(LibraryRules, AccountNameAndKinds)
         QStringLiteral("阿青"));
 
     ImmRules rules;
-    EXPECT_EQ(rules.libraryTitle(QStringLiteral("history")), QStringLiteral("观看历史"));
-    EXPECT_EQ(rules.libraryTitle(QStringLiteral("favorites")), QStringLiteral("我的收藏"));
-    EXPECT_EQ(rules.librarySubtitle(QStringLiteral("search"), QStringLiteral(" 星海")),
+    EXPECT_EQ(rules.libraryTitle(ImmLibraryKind::History), QStringLiteral("观看历史"));
+    EXPECT_EQ(rules.libraryTitle(ImmLibraryKind::Favorites), QStringLiteral("我的收藏"));
+    EXPECT_EQ(rules.librarySubtitle(ImmLibraryKind::Search, QStringLiteral(" 星海")),
         QStringLiteral("“星海”的相关内容"));
-    EXPECT_EQ(
-        rules.libraryEmptyText(QStringLiteral("favorites")), QStringLiteral("还没有收藏影片"));
+    EXPECT_EQ(rules.libraryEmptyText(ImmLibraryKind::Favorites), QStringLiteral("还没有收藏影片"));
+    EXPECT_EQ(rules.libraryName(ImmLibraryKind::History), QStringLiteral("history"));
+}
+
+// The cards ask with what QML holds: the state's id list and a card's title, or nothing while a
+// delegate has no title yet.
+TEST(LibraryRules, LovedCardsFollowTheIdList)
+{
+    ImmRules rules;
+    const QVariantList loved { qint64(7), qint64(42) };
+    const QVariant seven = QVariant::fromValue(Vod(Json { { "vod_id", "7" } }));
+    const QVariant eight = QVariant::fromValue(Vod(Json { { "vod_id", 8 } }));
+    EXPECT_TRUE(rules.isLoved(loved, seven));
+    EXPECT_FALSE(rules.isLoved(loved, eight));
+    EXPECT_FALSE(rules.isLoved({}, seven));
+    EXPECT_FALSE(rules.isLoved(loved, QVariant()));
+    EXPECT_FALSE(rules.isLoved(loved, QVariant::fromValue(nullptr)));
 }
 
 } // namespace

@@ -62,10 +62,10 @@ protected:
     Nav nav() const { return { shell.page(), shell.channelIndex(), shell.heroIndex() }; }
 
     // Answers the newest dialog of `kind` once it is open.
-    void answer(const QString &kind, const QVariant &result = QVariant())
+    void answer(ImmDialog::Kind kind, const QVariant &result = QVariant())
     {
         ASSERT_TRUE(spinUntil([&] { return shell.dialogs()->newest(kind).has_value(); }))
-            << kind.toStdString();
+            << ImmDialog::component(kind).toStdString();
         shell.dialogs()->complete(shell.dialogs()->newest(kind)->id, result);
     }
 
@@ -154,7 +154,7 @@ TEST_F(ShellState, CategorySwitchShowsTheNewCategoryWhileItLoads)
         [&] { runTask(shell.selectChannel(3)); },
         [&] {
             auto picker = shell.showCategoryPicker();
-            answer(QStringLiteral("ImmCategoryDialog"), json::toVariant(pc->categories().at(1)));
+            answer(ImmDialog::Category, json::toVariant(pc->categories().at(1)));
             runTask(std::move(picker));
         },
     };
@@ -258,7 +258,7 @@ TEST_F(ShellState, CategoryPickerFlow)
         shell.backHome();
         shell.selectHero(1);
         auto task = shell.showCategoryPicker();
-        answer(QStringLiteral("ImmCategoryDialog"), c.picked);
+        answer(ImmDialog::Category, c.picked);
         runTask(std::move(task));
         if (!c.picked.isValid()) {
             expectNav(shell, ImmPage::Home, 1, 1);
@@ -277,7 +277,7 @@ TEST_F(ShellState, CategoryPickerOffersTheCategoryList)
     const QVariantList offered = shell.dialogs()->newest()->args.value("categories").toList();
     ASSERT_EQ(offered.size(), 3);
     EXPECT_EQ(offered.at(1).toMap().value("type_name").toString(), QStringLiteral("电视剧"));
-    answer(QStringLiteral("ImmCategoryDialog"));
+    answer(ImmDialog::Category);
     runTask(std::move(task));
 }
 
@@ -301,7 +301,7 @@ TEST_F(ShellState, CloseAsksFirst)
         runTask(shell.onWindowClose());
         ASSERT_EQ(shell.dialogs()->pending().size(), 1u);
         const auto question = *shell.dialogs()->newest();
-        EXPECT_EQ(question.kind, QStringLiteral("ImmConfirmDialog"));
+        EXPECT_EQ(question.kind, ImmDialog::Confirm);
         EXPECT_EQ(question.args.value("title").toString(), QStringLiteral("退出软件"));
         EXPECT_EQ(question.args.value("text").toString(), QStringLiteral("确定要退出软件吗？"));
         EXPECT_EQ(question.args.value("cancelText").toString(), QStringLiteral("取消"));
@@ -319,12 +319,12 @@ TEST_F(ShellState, AnnouncementsOnceAtStart)
         { "announcement", { { "enabled", "1" }, { "title", "" }, { "content", "系统维护" } } } });
     auto task = shell.showStartupDialogs();
     EXPECT_TRUE(shell.announcementsShown());
-    const auto shown = shell.dialogs()->newest(QStringLiteral("ImmAnnouncementDialog"));
+    const auto shown = shell.dialogs()->newest(ImmDialog::Announcement);
     ASSERT_TRUE(shown.has_value());
     const QVariantList list = shown->args.value("announcements").toList();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.at(0).value<PcAnnouncement>().content(), QStringLiteral("系统维护"));
-    answer(QStringLiteral("ImmAnnouncementDialog"));
+    answer(ImmDialog::Announcement);
     runTask(std::move(task));
     // No upgrade is known without a backend: nothing follows, and nothing shows again.
     EXPECT_TRUE(shell.dialogs()->pending().empty());
