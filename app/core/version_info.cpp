@@ -53,3 +53,14 @@ void setExecutableVersionReader(ExecutableVersionReader reader)
 {
     currentReader() = std::move(reader);
 }
+
+ScopedExecutableVersionReader::ScopedExecutableVersionReader(ExecutableVersionReader reader)
+    : m_saved(currentReader())
+{
+    setExecutableVersionReader(std::move(reader));
+}
+
+ScopedExecutableVersionReader::~ScopedExecutableVersionReader()
+{
+    setExecutableVersionReader(std::move(m_saved));
+}

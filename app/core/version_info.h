@@ -20,5 +20,17 @@ ExecutableVersion readExecutableVersion();
 // Replaces the reader (nullptr restores the platform reader).
 void setExecutableVersionReader(ExecutableVersionReader reader);
 
+// Replaces the reader until the end of the scope.
+class ScopedExecutableVersionReader {
+public:
+    explicit ScopedExecutableVersionReader(ExecutableVersionReader reader);
+    ~ScopedExecutableVersionReader();
+    ScopedExecutableVersionReader(const ScopedExecutableVersionReader &) = delete;
+    ScopedExecutableVersionReader &operator=(const ScopedExecutableVersionReader &) = delete;
+
+private:
+    ExecutableVersionReader m_saved;
+};
+
 // Splits the "1.0.0+1" notation.
 ExecutableVersion parseVersionNotation(const QString &text);

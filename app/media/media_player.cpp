@@ -159,6 +159,16 @@ void setPlayerFactory(PlayerFactory factory)
     installedFactory() = std::move(factory);
 }
 
+ScopedPlayerFactory::ScopedPlayerFactory(PlayerFactory factory) : m_saved(installedFactory())
+{
+    setPlayerFactory(std::move(factory));
+}
+
+ScopedPlayerFactory::~ScopedPlayerFactory()
+{
+    setPlayerFactory(std::move(m_saved));
+}
+
 QString disposedText()
 {
     return QStringLiteral("播放器已关闭。");

@@ -153,6 +153,18 @@ using PlayerFactory = std::function<MediaPlayer *(PlayerRole role, QObject *pare
 // engine.
 void setPlayerFactory(PlayerFactory factory);
 
+// Replaces the factory until the end of the scope.
+class ScopedPlayerFactory {
+public:
+    explicit ScopedPlayerFactory(PlayerFactory factory);
+    ~ScopedPlayerFactory();
+    ScopedPlayerFactory(const ScopedPlayerFactory &) = delete;
+    ScopedPlayerFactory &operator=(const ScopedPlayerFactory &) = delete;
+
+private:
+    PlayerFactory m_saved;
+};
+
 // Texts of failures that do not come from the media itself.
 QString disposedText();
 QString replacedText();

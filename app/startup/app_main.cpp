@@ -32,8 +32,6 @@ namespace yarlo {
 namespace {
 
 const QUrl kWindowUrl(QStringLiteral("qrc:/Yarlo/AppWindow.qml"));
-const QUrl kPcAppUrl(QStringLiteral("qrc:/Yarlo/PcApp.qml"));
-const QUrl kPlayerAppUrl(QStringLiteral("qrc:/Yarlo/PlayerApp.qml"));
 
 void failWindow()
 {
@@ -41,26 +39,6 @@ void failWindow()
     std::fflush(stderr);
     // Queued, so it also ends a loop that has not started yet.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
-}
-
-QQuickWindow *createWindow()
-{
-    QQmlEngine &engine = qmlEngine();
-    QQmlComponent component(&engine, kWindowUrl);
-    QObject *object = component.create();
-    auto *window = qobject_cast<QQuickWindow *>(object);
-    if (!window) {
-        delete object;
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
-    return window;
-}
-
-void attachRoot(QQuickWindow *window, const QUrl &url, const QVariantMap &properties)
-{
-    QMetaObject::invokeMethod(
-        window, "attach", Q_ARG(QVariant, QVariant(url)), Q_ARG(QVariant, QVariant(properties)));
 }
 
 } // namespace
@@ -103,6 +81,33 @@ void releaseQmlEngine()
             delete quick;
     }
     delete std::exchange(engine, nullptr);
+}
+
+QQuickWindow *openWindow(
+    const WindowOptions &options, std::optional<RootScreen> root, QString *errors)
+{
+    QQmlComponent component(&qmlEngine(), kWindowUrl);
+    QObject *object = component.create();
+    auto *window = qobject_cast<QQuickWindow *>(object);
+    if (!window) {
+        if (errors)
+            *errors = component.errorString();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    window->setTitle(effectivePackagedAppName());
+    applyWindowOptions(window, options);
+    window->show();
+    if (root)
+        attachRoot(window, *root);
+    return window;
+}
+
+void attachRoot(QQuickWindow *window, const RootScreen &root)
+{
+    QMetaObject::invokeMethod(window, "attach", Q_ARG(QVariant, QVariant(root.url)),
+        Q_ARG(QVariant, QVariant(root.properties)));
 }
 
 void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)
@@ -155,16 +160,13 @@ QCoro::Task<> main(QStringList arguments)
     if (playerArgs)
         media::prepareEngine();
 
-    QQuickWindow *window = createWindow();
+    QQuickWindow *window = openWindow(playerArgs ? kPlayerWindowOptions : kMainWindowOptions);
     if (!window) {
         failWindow();
         co_return;
     }
-    QPointer<QQuickWindow> guard(window);
-    window->setTitle(effectivePackagedAppName());
-    applyWindowOptions(window, playerArgs ? kPlayerWindowOptions : kMainWindowOptions);
-    window->show();
     window->requestActivate();
+    QPointer<QQuickWindow> guard(window);
 
     if (!playerArgs) {
         // The state lives as long as the process; the window shows nothing until the start-up
@@ -182,12 +184,14 @@ QCoro::Task<> main(QStringList arguments)
         co_await state->bootstrap();
         if (!guard)
             co_return;
-        attachRoot(window, kPcAppUrl, { { QStringLiteral("state"), QVariant::fromValue(state) } });
+        attachRoot(
+            window, { kPcAppUrl, { { QStringLiteral("state"), QVariant::fromValue(state) } } });
         warm->deleteLater();
     } else {
-        attachRoot(window, kPlayerAppUrl,
-            { { QStringLiteral("title"), playerArgs->title },
-                { QStringLiteral("url"), playerArgs->url } });
+        attachRoot(window,
+            { kPlayerAppUrl,
+                { { QStringLiteral("title"), playerArgs->title },
+                    { QStringLiteral("url"), playerArgs->url } } });
     }
 }
 

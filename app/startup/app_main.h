@@ -4,6 +4,10 @@
 // startApplication with the arguments after the program name, then runs the event loop.
 
 #include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -46,6 +50,25 @@ inline constexpr WindowOptions kMainWindowOptions { 1440, 900, 1080, 680 };
 inline constexpr WindowOptions kPlayerWindowOptions { 1280, 760, 900, 560 };
 
 void applyWindowOptions(QQuickWindow *window, const WindowOptions &options);
+
+// A role's root screen and the properties it starts with.
+struct RootScreen {
+    QUrl url;
+    QVariantMap properties;
+};
+inline const QUrl kPcAppUrl { QStringLiteral("qrc:/Yarlo/PcApp.qml") };
+inline const QUrl kPlayerAppUrl { QStringLiteral("qrc:/Yarlo/PlayerApp.qml") };
+
+// The one way a top-level window comes to be, for the program and the tests alike: the window
+// of AppWindow.qml with `options`, titled with the packaged name and shown, with `root`
+// attached at once when given. Asking for the keyboard focus is the caller's: windows of tests
+// that run side by side on one display would take it from each other. The caller owns it. Null when
+// it cannot be made; `errors` then says why.
+QQuickWindow *openWindow(const WindowOptions &options,
+    std::optional<RootScreen> root = std::nullopt, QString *errors = nullptr);
+
+// Replaces the window's root screen.
+void attachRoot(QQuickWindow *window, const RootScreen &root);
 
 // The process's QML engine (created on first use).
 QQmlEngine &qmlEngine();

@@ -28,18 +28,17 @@ FakeMediaPlayer::~FakeMediaPlayer()
     dispose();
 }
 
-void FakeMediaPlayer::installAsFactory()
+FakeMediaPlayer::Factory::Factory()
+    : m_scope([](media::PlayerRole role, QObject *parent) -> MediaPlayer * {
+          auto *fake = new FakeMediaPlayer(role, parent);
+          created().append(fake);
+          return fake;
+      })
 {
-    media::setPlayerFactory([](media::PlayerRole role, QObject *parent) -> MediaPlayer * {
-        auto *fake = new FakeMediaPlayer(role, parent);
-        created().append(fake);
-        return fake;
-    });
 }
 
-void FakeMediaPlayer::uninstallFactory()
+FakeMediaPlayer::Factory::~Factory()
 {
-    media::setPlayerFactory({});
     created().clear();
 }
 

@@ -9,7 +9,7 @@
 // Typical use: install it as the player factory, so the screen under test gets one, then script
 // the media and move time:
 //
-//   FakeMediaPlayer::installAsFactory();
+//   FakeMediaPlayer::Factory fakes;
 //   ... screen creates its player ...
 //   auto *fake = FakeMediaPlayer::last();
 //   fake->setDefaultMedia({.duration = 120s});
@@ -67,10 +67,18 @@ public:
         media::PlayerRole role = media::PlayerRole::Main, QObject *parent = nullptr);
     ~FakeMediaPlayer() override;
 
-    // Makes media::createPlayer hand out fakes (kept track of in all()); uninstall restores the
-    // real engine.
-    static void installAsFactory();
-    static void uninstallFactory();
+    // While one lives, media::createPlayer hands out fakes (kept track of in all()); its end
+    // restores the factory before it.
+    class Factory {
+    public:
+        Factory();
+        ~Factory();
+        Factory(const Factory &) = delete;
+        Factory &operator=(const Factory &) = delete;
+
+    private:
+        media::ScopedPlayerFactory m_scope;
+    };
     // Fakes created by the factory, oldest first (destroyed ones are left out).
     static QList<FakeMediaPlayer *> all();
     static FakeMediaPlayer *last();

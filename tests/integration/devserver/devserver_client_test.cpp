@@ -52,7 +52,8 @@ TEST(DevServerWithClient, DiscoveryFindsTheServerThroughItsAddressText)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const RuntimePackageConfig config = package::readFile(file.readAll());
     EXPECT_EQ(config.backendTxtUrl, server.backendTxtUrl());
-    setRuntimePackageConfig(config);
+    const ScopedRuntimePackageConfig packaged(config);
+    const ScopedBackendBaseUrl discovered(std::nullopt);
     testsupport::runTask(resolveBackendUrl(), 20s);
     ASSERT_TRUE(backendBaseUrl().has_value());
     EXPECT_EQ(*backendBaseUrl(), server.baseUrl());

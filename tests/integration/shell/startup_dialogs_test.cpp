@@ -18,8 +18,7 @@ using testsupport::spinUntil;
 
 class StartupDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { setBackendBaseUrl(server.baseUrl()); }
-    void TearDown() override { setBackendBaseUrl(std::nullopt); }
+    void SetUp() override { backend.emplace(server.baseUrl()); }
 
     std::unique_ptr<PcState> bootstrapped()
     {
@@ -45,6 +44,7 @@ protected:
 
     testsupport::TestInstall install;
     testsupport::DevServer server { install };
+    std::optional<ScopedBackendBaseUrl> backend;
 };
 
 TEST_F(StartupDialogs, AnnouncementThenUpgradeOnlyOnce)

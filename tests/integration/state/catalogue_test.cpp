@@ -236,7 +236,7 @@ TEST_F(Catalogue, FailedSearchFallsBackToRecommendedNames)
     EXPECT_EQ(idsOf(state->searchVods()), expected);
 
     // Without any backend the same fallback answers.
-    setBackendBaseUrl(std::nullopt);
+    const ScopedBackendBaseUrl none(std::nullopt);
     PcState offline(PcApi(std::nullopt));
     offline.applyHome(Json { { "recommend",
         Json::array({ Json { { "vod_id", 1 }, { "vod_name", "Alpha" } },

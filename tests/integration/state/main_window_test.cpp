@@ -35,7 +35,9 @@ TEST(MainWindowStart, StateIsReadyBeforeTheRootScreenAndBackgroundLoadsFollow)
 
     RuntimePackageConfig package;
     package.backendTxtUrl = server.backendTxtUrl();
-    setRuntimePackageConfig(package);
+    const ScopedRuntimePackageConfig packaged(package);
+    // Start-up discovers the address; the test leaves none behind.
+    const ScopedBackendBaseUrl discovered(std::nullopt);
     // Slow enough that the window is up long before the first shelf and the merge return.
     server.injectLatency(QStringLiteral("/api/v1/vod/library"), 1500, 1);
     server.injectLatency(QStringLiteral("/api/v1/vod/historyvod"), 1500, 1);

@@ -227,7 +227,7 @@ TEST_F(Startup, ShelvesSkipCategoriesWithoutIdAndKeepTheFirstSix)
 
 TEST_F(Startup, NoBackendAddress)
 {
-    setBackendBaseUrl(std::nullopt);
+    const ScopedBackendBaseUrl none(std::nullopt);
     auto state = std::make_unique<PcState>();
     runTask(state->restore());
     NotificationLog log(*state);

@@ -43,16 +43,7 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/yarlo-test-bus");
         m_install.useDataDirInThisProcess();
         m_server = std::make_unique<testsupport::DevServer>(m_install);
-        setBackendBaseUrl(m_server->baseUrl());
-        setExecutableVersionReader([] {
-            return ExecutableVersion { QStringLiteral("1.0.0"), QStringLiteral("5") };
-        });
-    }
-
-    void TearDown() override
-    {
-        setBackendBaseUrl(std::nullopt);
-        setExecutableVersionReader(nullptr);
+        m_backend.emplace(m_server->baseUrl());
     }
 
     testsupport::DevServer &server() { return *m_server; }
@@ -110,6 +101,10 @@ protected:
 
     testsupport::TestInstall m_install;
     std::unique_ptr<testsupport::DevServer> m_server;
+    std::optional<ScopedBackendBaseUrl> m_backend;
+    ScopedExecutableVersionReader m_version { [] {
+        return ExecutableVersion { QStringLiteral("1.0.0"), QStringLiteral("5") };
+    } };
 };
 
 // What each notification saw.

@@ -38,7 +38,7 @@ class ShellBackend : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setBackendBaseUrl(server.baseUrl());
+        backend.emplace(server.baseUrl());
         options.dataDir = install.dataDir();
         options.useSecretService = false;
         pc = std::make_unique<PcState>(PcApi(server.baseUrl()));
@@ -47,8 +47,6 @@ protected:
         runTask(pc->bootstrap());
         ASSERT_TRUE(pc->ready()) << pc->statusMessage().toStdString();
     }
-
-    void TearDown() override { setBackendBaseUrl(std::nullopt); }
 
     std::unique_ptr<shelltest::ShellWindow> open(QSize size = QSize(1440, 900))
     {
@@ -80,6 +78,7 @@ protected:
 
     testsupport::TestInstall install;
     testsupport::DevServer server { install };
+    std::optional<ScopedBackendBaseUrl> backend;
     PreferencesStore::Options options;
     std::unique_ptr<PcState> pc;
 };

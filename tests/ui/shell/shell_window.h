@@ -22,20 +22,10 @@ class ShellWindow {
 public:
     ShellWindow(PcState *state, QSize size = QSize(1440, 900))
     {
-        QQmlEngine &engine = yarlo::qmlEngine();
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Yarlo/AppWindow.qml")));
-        QObject *object = component.create();
-        if (!object)
-            m_errors = component.errorString();
-        m_window.reset(qobject_cast<QQuickWindow *>(object));
-        if (!m_window)
-            return;
-        yarlo::applyWindowOptions(m_window.get(), { size.width(), size.height(), 1080, 680 });
-        m_window->show();
-        QMetaObject::invokeMethod(m_window.get(), "attach",
-            Q_ARG(QVariant, QVariant(QUrl(QStringLiteral("qrc:/Yarlo/PcApp.qml")))),
-            Q_ARG(QVariant,
-                QVariant(QVariantMap { { QStringLiteral("state"), QVariant::fromValue(state) } })));
+        m_window.reset(yarlo::openWindow({ size.width(), size.height(), 1080, 680 },
+            yarlo::RootScreen {
+                yarlo::kPcAppUrl, { { QStringLiteral("state"), QVariant::fromValue(state) } } },
+            &m_errors));
     }
 
     QQuickWindow *window() const { return m_window.get(); }

@@ -80,18 +80,14 @@ protected:
         server.start();
     }
 
-    void TearDown() override
-    {
-        setRuntimePackageConfig({});
-        setBackendBaseUrl(std::nullopt);
-    }
-
     std::optional<QString> resolve(const QString &address)
     {
-        setRuntimePackageConfig({ "", address, "", 0 });
-        setBackendBaseUrl(QStringLiteral("http://stale.example"));
+        const ScopedRuntimePackageConfig package({ "", address, "", 0 });
+        // What an earlier discovery left must not survive this one.
+        const ScopedBackendBaseUrl stale(QStringLiteral("http://stale.example"));
         runTask(resolveBackendUrl({ std::chrono::seconds(2), std::chrono::seconds(2) }));
-        return backendBaseUrl();
+        std::optional<QString> found = backendBaseUrl();
+        return found;
     }
 
     testsupport::LoopbackHttp server;

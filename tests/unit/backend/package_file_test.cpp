@@ -115,13 +115,14 @@ TEST(RuntimePackage, GcmWithSixteenByteNonceMatchesAnotherImplementation)
 
 TEST(RuntimePackage, EffectiveNames)
 {
-    setRuntimePackageConfig({});
-    EXPECT_EQ(effectivePackagedAppName(), "Yarlo");
-    EXPECT_EQ(effectiveBackendTXTURL(), "");
-    setRuntimePackageConfig({ "星河", "http://x/a.txt", "", 0 });
+    {
+        const ScopedRuntimePackageConfig none({});
+        EXPECT_EQ(effectivePackagedAppName(), "Yarlo");
+        EXPECT_EQ(effectiveBackendTXTURL(), "");
+    }
+    const ScopedRuntimePackageConfig named({ "星河", "http://x/a.txt", "", 0 });
     EXPECT_EQ(effectivePackagedAppName(), "星河");
     EXPECT_EQ(effectiveBackendTXTURL(), "http://x/a.txt");
-    setRuntimePackageConfig({});
 }
 
 } // namespace

@@ -49,11 +49,6 @@ template <typename E> std::string failureOf(const std::function<void()> &call)
     return "(no failure)";
 }
 
-class BackendUrlReset {
-public:
-    ~BackendUrlReset() { setBackendBaseUrl(std::nullopt); }
-};
-
 } // namespace
 
 TEST(PcApiRequest, BodyAndHeadersOnTheWireWithAndWithoutToken)
@@ -243,11 +238,10 @@ TEST(PcApiAnswer, ReadsAnswersOfAnIndependentCipher)
 
 TEST(PcApiAvailability, NoBaseAddressSendsNothing)
 {
-    BackendUrlReset reset;
     EnvelopeServer server;
     server.answer(R"({"code":0,"data":1})");
 
-    setBackendBaseUrl(std::nullopt);
+    const ScopedBackendBaseUrl none(std::nullopt);
     const PcApi createdWithout;
     // The address is captured at creation: one found later does not revive this instance.
     setBackendBaseUrl(server.baseUrl());

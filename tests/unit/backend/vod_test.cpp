@@ -108,11 +108,10 @@ TEST(Vod, AccessorsWithTheirFallbacksAndDefaults)
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        setBackendBaseUrl(c.baseUrl);
+        const ScopedBackendBaseUrl backend(c.baseUrl);
         const Json record = Json::parse(c.record);
         EXPECT_EQ(c.accessor(Vod(record)), QString::fromUtf8(c.expected));
     }
-    setBackendBaseUrl(std::nullopt);
 }
 
 TEST(Vod, KeepsTheRecordWholeAndComparesById)

@@ -38,9 +38,11 @@ TEST(VersionInfo, NotationAndReplaceableReader)
     EXPECT_EQ(parseVersionNotation(" 2.1 ").buildNumber, "");
     // A test binary is not the host executable and has no version information of its own.
     EXPECT_ANY_THROW(readExecutableVersion());
-    setExecutableVersionReader([] { return ExecutableVersion { "9.9", "5" }; });
-    EXPECT_EQ(readExecutableVersion().buildNumber, "5");
-    setExecutableVersionReader(nullptr);
+    {
+        const ScopedExecutableVersionReader reader([] { return ExecutableVersion { "9.9", "5" }; });
+        EXPECT_EQ(readExecutableVersion().buildNumber, "5");
+    }
+    EXPECT_ANY_THROW(readExecutableVersion());
 }
 
 } // namespace

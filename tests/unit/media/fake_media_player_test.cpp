@@ -190,8 +190,8 @@ TEST(FakeMediaPlayer, ItsClockRunsAtTheRateToTheEnd)
 
 TEST(FakeMediaPlayer, StandsInForTheEngineWhenInstalled)
 {
-    FakeMediaPlayer::installAsFactory();
     QObject owner;
+    auto fakes = std::make_unique<FakeMediaPlayer::Factory>();
     MediaPlayer *main = media::createPlayer(media::PlayerRole::Main, &owner);
     MediaPlayer *preview = media::createPlayer(media::PlayerRole::Preview, &owner);
     ASSERT_EQ(FakeMediaPlayer::all().size(), 2);
@@ -202,7 +202,7 @@ TEST(FakeMediaPlayer, StandsInForTheEngineWhenInstalled)
     delete preview;
     EXPECT_EQ(FakeMediaPlayer::last(), main);
 
-    FakeMediaPlayer::uninstallFactory();
+    fakes.reset();
     MediaPlayer *real = media::createPlayer(media::PlayerRole::Main, &owner);
     EXPECT_NE(qobject_cast<MpvPlayer *>(real), nullptr);
     EXPECT_TRUE(FakeMediaPlayer::all().isEmpty());

@@ -26,13 +26,9 @@ Vod title(qint64 id, const char *video, const char *gif, const char *name = "片
 
 class HeroStage : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FakeMediaPlayer::installAsFactory();
-        stage.setStillBetweenRuns(40ms);
-    }
-    void TearDown() override { FakeMediaPlayer::uninstallFactory(); }
+    void SetUp() override { stage.setStillBetweenRuns(40ms); }
 
+    FakeMediaPlayer::Factory fakes;
     ImmHeroStageState stage;
 };
 
@@ -176,13 +172,12 @@ TEST_F(HeroStage, LeavingTheStageDisposesItsPlayer)
 
 TEST_F(HeroStage, RelativeMediaAddressesAreTakenAgainstTheBackend)
 {
-    setBackendBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+    const ScopedBackendBaseUrl backend(QStringLiteral("http://127.0.0.1:9"));
     stage.setVod(title(4, "/media/hero/4.mp4", nullptr));
     stage.start();
     ASSERT_TRUE(spinUntil([&] { return stage.showMedia(); }));
     EXPECT_TRUE(FakeMediaPlayer::last()->calls().contains(
         QStringLiteral("open http://127.0.0.1:9/media/hero/4.mp4 play")));
-    setBackendBaseUrl(std::nullopt);
 }
 
 } // namespace

@@ -66,7 +66,7 @@ TEST(HeroTexts, Description)
 
 TEST(HeroTexts, MediaKey)
 {
-    setBackendBaseUrl(QStringLiteral("http://127.0.0.1:9"));
+    const ScopedBackendBaseUrl backend(QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(imm::heroMediaKey(std::nullopt), QString());
     EXPECT_EQ(imm::heroMediaKey(vod(R"({"vod_id":7})")), QStringLiteral("7||"));
     EXPECT_EQ(
@@ -76,7 +76,6 @@ TEST(HeroTexts, MediaKey)
     EXPECT_EQ(imm::heroMediaKey(
                   vod(R"({"id":3,"pc_hero_video":"null","carousel_video":"https://x/v.mp4"})")),
         QStringLiteral("3|https://x/v.mp4|"));
-    setBackendBaseUrl(std::nullopt);
 }
 
 TEST(HomeLayout, Formulas)

@@ -34,13 +34,6 @@ QList<qint64> idsOf(const QList<Vod> &vods)
 
 class PcStateRules : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        setBackendBaseUrl(std::nullopt);
-        setRuntimePackageConfig({});
-        setExecutableVersionReader(nullptr);
-    }
-
     PreferencesStore::Options storeOptions() const
     {
         PreferencesStore::Options options;
@@ -170,7 +163,7 @@ TEST_F(PcStateRules, LogoUrl)
         { base, Json::object(), QString() },
     };
     for (const auto &c : cases) {
-        setBackendBaseUrl(c.base);
+        const ScopedBackendBaseUrl backend(c.base);
         auto state = withConfig(c.config);
         EXPECT_EQ(state->logoUrl(), c.expected) << c.config.dump();
     }
@@ -181,8 +174,8 @@ TEST_F(PcStateRules, RestoreReadsVersionsAndStoredListsWithoutNotifying)
     RuntimePackageConfig package;
     package.versionName = QStringLiteral("2.3.4");
     package.versionCode = 0;
-    setRuntimePackageConfig(package);
-    setExecutableVersionReader([] {
+    const ScopedRuntimePackageConfig packaged(package);
+    const ScopedExecutableVersionReader own([] {
         return ExecutableVersion { QStringLiteral(" 1.9.0 "), QStringLiteral("5") };
     });
 
@@ -230,13 +223,12 @@ TEST_F(PcStateRules, RestoreVersionFallbacks)
         RuntimePackageConfig package;
         package.versionName = c.packageName;
         package.versionCode = c.packageCode;
-        setRuntimePackageConfig(package);
+        const ScopedRuntimePackageConfig packaged(package);
         const ExecutableVersion own = c.own;
-        if (c.ownFails)
-            setExecutableVersionReader(
-                []() -> ExecutableVersion { throw std::runtime_error("x"); });
-        else
-            setExecutableVersionReader([own] { return own; });
+        const ScopedExecutableVersionReader reader(c.ownFails
+                ? ExecutableVersionReader(
+                    []() -> ExecutableVersion { throw std::runtime_error("x"); })
+                : ExecutableVersionReader([own] { return own; }));
         auto state = restored();
         EXPECT_EQ(state->appVersion(), c.version);
         EXPECT_EQ(state->appVersionCode(), c.code);

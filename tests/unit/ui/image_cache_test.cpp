@@ -69,10 +69,11 @@ TEST_F(ImageCacheTest, RelativeAddressesAreTakenAgainstTheBackend)
 {
     ImageCache cache;
     EXPECT_THROW(testsupport::runTask(cache.fetch(QStringLiteral("/poster.jpg"))), HttpError);
-    setBackendBaseUrl(server.baseUrl());
-    EXPECT_EQ(testsupport::runTask(cache.fetch(QStringLiteral("poster.jpg"))),
-        QByteArray("poster-bytes"));
-    setBackendBaseUrl(std::nullopt);
+    {
+        const ScopedBackendBaseUrl backend(server.baseUrl());
+        EXPECT_EQ(testsupport::runTask(cache.fetch(QStringLiteral("poster.jpg"))),
+            QByteArray("poster-bytes"));
+    }
     EXPECT_THROW(testsupport::runTask(cache.fetch(QString())), HttpError);
 }
 
