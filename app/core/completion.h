@@ -10,7 +10,11 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -104,5 +108,37 @@ private:
 
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
+
+} // namespace core
+
+namespace core {
+
+namespace detail {
+
+inline QCoro::Task<> relay(QCoro::Task<> task, Completion<bool> outcome)
+{
+    try {
+        co_await std::move(task);
+        outcome.succeed(true);
+    } catch (...) {
+        outcome.fail(std::current_exception());
+    }
+}
+
+} // namespace detail
+
+// Waits for `task` at most `timeout`: true when it ended in time (its failure is passed on),
+// false when the time ran out first. The task itself goes on to its end either way.
+inline QCoro::Task<bool> within(QCoro::Task<> task, std::chrono::milliseconds timeout)
+{
+    Completion<bool> outcome;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [outcome]() mutable { outcome.succeed(false); });
+    timer.start(timeout);
+    detail::relay(std::move(task), outcome);
+    const bool inTime = co_await outcome;
+    co_return inTime;
+}
 
 } // namespace core

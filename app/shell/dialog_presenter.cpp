@@ -15,8 +15,20 @@ QString ImmDialog::component(Kind kind)
         return QStringLiteral("ImmUpgradeDialog");
     case Confirm:
         return QStringLiteral("ImmConfirmDialog");
+    case Player:
+        return QStringLiteral("ImmPlayerDialog");
     }
     return QString();
+}
+
+double ImmDialog::backdropOpacity(Kind kind)
+{
+    return kind == Player ? 0.87 : 0.62;
+}
+
+bool ImmDialog::fillsWindow(Kind kind)
+{
+    return kind == Player;
 }
 
 ImmDialogPresenter::ImmDialogPresenter(QObject *parent) : QAbstractListModel(parent) { }
@@ -96,6 +108,10 @@ QVariant ImmDialogPresenter::data(const QModelIndex &index, int role) const
         return request.args;
     case DismissibleRole:
         return request.dismissible;
+    case BackdropOpacityRole:
+        return ImmDialog::backdropOpacity(request.kind);
+    case FillsWindowRole:
+        return ImmDialog::fillsWindow(request.kind);
     default:
         return QVariant();
     }
@@ -104,5 +120,6 @@ QVariant ImmDialogPresenter::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ImmDialogPresenter::roleNames() const
 {
     return { { RequestIdRole, "requestId" }, { KindRole, "kind" }, { ComponentRole, "component" },
-        { ArgsRole, "args" }, { DismissibleRole, "dismissible" } };
+        { ArgsRole, "args" }, { DismissibleRole, "dismissible" },
+        { BackdropOpacityRole, "backdropOpacity" }, { FillsWindowRole, "fillsWindow" } };
 }

@@ -21,10 +21,14 @@
 class ImmDialog {
     Q_GADGET
 public:
-    enum Kind { Category, Account, About, Announcement, Upgrade, Confirm };
+    enum Kind { Category, Account, About, Announcement, Upgrade, Confirm, Player };
     Q_ENUM(Kind)
 
     static QString component(Kind kind);
+    // How the layer of a kind shows: the opacity of the black behind it, and whether the dialog
+    // fills the window (without margins or an opening animation) instead of standing centred.
+    static double backdropOpacity(Kind kind);
+    static bool fillsWindow(Kind kind);
 };
 
 class ImmDialogPresenter : public QAbstractListModel {
@@ -43,7 +47,9 @@ public:
         KindRole,
         ComponentRole,
         ArgsRole,
-        DismissibleRole
+        DismissibleRole,
+        BackdropOpacityRole,
+        FillsWindowRole
     };
 
     explicit ImmDialogPresenter(QObject *parent = nullptr);

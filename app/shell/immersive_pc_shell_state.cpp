@@ -5,11 +5,14 @@
 #include "shell/shell_texts.h"
 
 #include "backend/json_variant.h"
+#include "core/errors.h"
 #include "state/pc_state.h"
+#include "state/player_launch.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QWindow>
 
@@ -35,7 +38,9 @@ std::optional<QUrl> downloadAddress(const QString &text)
 
 ImmersivePcShellState::ImmersivePcShellState(QObject *parent)
     : QObject(parent), m_dialogs(new ImmDialogPresenter(this)),
-      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      // A development run says so; the packaged program starts a player process per title.
+      m_inWindowPlayer(qEnvironmentVariable("YARLO_IN_WINDOW_PLAYER") == u"1")
 {
     m_heroTimer.setInterval(kHeroInterval);
     connect(&m_heroTimer, &QTimer::timeout, this, &ImmersivePcShellState::advanceHero);
@@ -473,30 +478,120 @@ void ImmersivePcShellState::closeWindow()
     m_window->close();
 }
 
-// --- playback: the player launch fills these in ---
+// --- playback ---
 
 QCoro::Task<> ImmersivePcShellState::play(Vod vod, QString watchRoomCode)
 {
-    Q_UNUSED(watchRoomCode);
-    if (m_preparingPlayback)
+    if (m_preparingPlayback || !m_pc)
         co_return;
-    m_pendingPlay = std::move(vod);
+    QPointer guard(this);
+    const bool allowed = co_await ensureCanPlay();
+    if (!guard || !allowed || m_preparingPlayback || !m_pc)
+        co_return;
+    m_preparingPlayback = true;
     notify();
+    try {
+        const Vod detailed = co_await m_pc->details(vod);
+        if (!guard)
+            co_return;
+        QString url = detailed.playUrl();
+        if (url.isEmpty())
+            url = vod.playUrl();
+        if (url.isEmpty())
+            throw AppError(imm::texts::kNoPlayUrl);
+        co_await m_pc->remember(detailed);
+        if (!guard)
+            co_return;
+        Json payload = detailed.map();
+        const QString code = watchRoomCode.trimmed();
+        if (!code.isEmpty())
+            payload["watch_room_code"] = code.toStdString();
+        co_await spawnPlayer(std::move(payload), detailed.name(), url);
+    } catch (...) {
+        if (guard)
+            showMessage(cleanError(std::current_exception()), true);
+    }
+    if (!guard)
+        co_return;
+    m_preparingPlayback = false;
+    notify();
+}
+
+QCoro::Task<bool> ImmersivePcShellState::ensureCanPlay()
+{
+    if (!m_pc || m_pc->accessMode() == QLatin1String("free"))
+        co_return true;
+    if (!m_pc->isLogin()) {
+        QPointer guard(this);
+        co_await showAccount();
+        if (!guard || !m_pc)
+            co_return false;
+        if (!m_pc->isLogin()) {
+            showMessage(imm::texts::kLoginRequired, true);
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<> ImmersivePcShellState::spawnPlayer(Json payload, QString title, QString url)
+{
+    if (m_spawner) {
+        m_spawner({ std::move(payload), std::move(title), std::move(url) });
+        co_return;
+    }
+    PlayerArgs args;
+    args.title = title;
+    args.url = url.trimmed();
+    args.payload = std::move(payload);
+    if (m_inWindowPlayer) {
+        // The player screen over the whole window until the viewer closes it; the busy layer
+        // stays underneath meanwhile.
+        QVariantMap dialogArgs;
+        dialogArgs.insert(QStringLiteral("playerArgs"), QVariant::fromValue(args));
+        co_await m_dialogs->open(ImmDialog::Player, dialogArgs, false);
+        co_return;
+    }
+    const QString path = payload::write(args.payload);
+    const QString program = m_playerExecutable.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                         : m_playerExecutable;
+    // No shell between us and the player: each argument arrives as it is.
+    if (!QProcess::startDetached(program, PlayerArgs::build(title, url, path))) {
+        payload::remove(path);
+        throw AppError(imm::texts::kPlayerNotStarted);
+    }
+}
+
+Json ImmersivePcShellState::watchRoomJoinRecord(const Json &room)
+{
+    const auto valueOr = [&room](const char *key, Json fallback) {
+        const Json &value = json::at(room, key);
+        return value.is_null() ? fallback : value;
+    };
+    const Json &name = json::at(room, "vod_name");
+    const Json &playUrl = json::at(room, "play_url");
+    return Json { { "vod_id", valueOr("vod_id", 0) },
+        { "vod_name",
+            name.is_null() ? imm::texts::kRoomTitleFallback.toStdString()
+                           : json::text(name).toStdString() },
+        { "play_url", playUrl.is_null() ? std::string() : json::text(playUrl).toStdString() },
+        { "from_index", valueOr("from_index", 0) }, { "url_index", valueOr("url_index", 0) },
+        { "episode_name", valueOr("episode_name", "") } };
 }
 
 QCoro::Task<> ImmersivePcShellState::joinSearchRoom(QVariantMap room)
 {
     const Json map = json::fromVariant(room);
     const QString code = json::trimmedText(json::at(map, "room_code"));
-    if (code.isEmpty())
+    if (code.isEmpty() || !m_pc)
         co_return;
-    co_await play(Vod(map), code);
-}
-
-void ImmersivePcShellState::closePendingPlay()
-{
-    m_pendingPlay.reset();
-    notify();
+    if (!m_pc->isLogin()) {
+        QPointer guard(this);
+        co_await showAccount();
+        if (!guard || !m_pc || !m_pc->isLogin())
+            co_return;
+    }
+    co_await play(Vod(watchRoomJoinRecord(map)), code);
 }
 
 // --- QML entry points ---

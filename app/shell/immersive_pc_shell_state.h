@@ -54,9 +54,6 @@ class ImmersivePcShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool messageError READ messageError NOTIFY changed)
     Q_PROPERTY(bool messageShown READ messageShown NOTIFY changed)
     Q_PROPERTY(int messageSerial READ messageSerial NOTIFY changed)
-    // The title whose playback was asked for while the player launch is not built in.
-    Q_PROPERTY(bool playPending READ playPending NOTIFY changed)
-    Q_PROPERTY(Vod pendingPlay READ pendingPlay NOTIFY changed)
     // A category load that a rail tap or the picker started is on its way.
     Q_PROPERTY(bool categoryLoading READ categoryLoading NOTIFY changed)
     // The window has drawn the shell once; costly decoration may follow.
@@ -107,8 +104,6 @@ public:
     int messageSerial() const { return m_messageSerial; }
     bool firstFrameShown() const { return m_firstFrameSeen; }
     bool categoryLoading() const { return m_categoryLoads > 0; }
-    bool playPending() const { return m_pendingPlay.has_value(); }
-    Vod pendingPlay() const { return m_pendingPlay.value_or(Vod()); }
 
     // --- operations ---
     QCoro::Task<> selectChannel(int index);
@@ -132,7 +127,26 @@ public:
     void onWindowFocus();
     QCoro::Task<> onWindowClose();
     QCoro::Task<> play(Vod vod, QString watchRoomCode = QString());
+    QCoro::Task<bool> ensureCanPlay();
+    QCoro::Task<> spawnPlayer(Json payload, QString title, QString url);
     QCoro::Task<> joinSearchRoom(QVariantMap room);
+    // The record `joinSearchRoom` plays for a watch-room search result.
+    static Json watchRoomJoinRecord(const Json &room);
+
+    // What a player is started with.
+    struct PlayerLaunch {
+        Json payload;
+        QString title;
+        QString url;
+    };
+    // Replaces starting a player (tests record what would start instead).
+    using PlayerSpawner = std::function<void(const PlayerLaunch &launch)>;
+    void setPlayerSpawner(PlayerSpawner spawner) { m_spawner = std::move(spawner); }
+    // The executable a player process runs; the running one unless set.
+    void setPlayerExecutable(const QString &path) { m_playerExecutable = path; }
+    // A development run plays inside the main window (YARLO_IN_WINDOW_PLAYER=1).
+    void setInWindowPlayer(bool inWindow) { m_inWindowPlayer = inWindow; }
+    bool inWindowPlayer() const { return m_inWindowPlayer; }
 
     // --- QML entry points: start the operation, never throw ---
     Q_INVOKABLE void startSelectChannel(int index);
@@ -153,7 +167,6 @@ public:
     Q_INVOKABLE void startPlay(const Vod &vod, const QString &watchRoomCode = QString());
     Q_INVOKABLE void startJoinSearchRoom(const QVariantMap &room);
     Q_INVOKABLE void startToggleLove(const Vod &vod);
-    Q_INVOKABLE void closePendingPlay();
     // Asks the window to close: the confirmation decides.
     Q_INVOKABLE void requestClose();
 
@@ -202,5 +215,7 @@ private:
     bool m_allowClose = false;
     bool m_firstFrameSeen = false;
     int m_categoryLoads = 0;
-    std::optional<Vod> m_pendingPlay;
+    PlayerSpawner m_spawner;
+    QString m_playerExecutable;
+    bool m_inWindowPlayer = false;
 };

@@ -40,4 +40,11 @@ inline const QString kSortLatest = QStringLiteral("最新上架");
 inline const QString kSortScore = QStringLiteral("高好评");
 inline const QString kTitleCountSuffix = QStringLiteral(" 部");
 
+// Player launch.
+inline const QString kNoPlayUrl
+    = QStringLiteral("后端没有返回可播放地址，请检查视频线路或解析配置。");
+inline const QString kLoginRequired = QStringLiteral("当前观看模式要求先登录账号");
+inline const QString kPlayerNotStarted = QStringLiteral("无法启动播放器");
+inline const QString kRoomTitleFallback = QStringLiteral("一起看房间");
+
 } // namespace imm::texts

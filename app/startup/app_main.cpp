@@ -2,11 +2,11 @@
 
 #include "backend/backend_address.h"
 #include "media/media_player.h"
-#include "startup/player_args.h"
 #include "startup/runtime_package.h"
 #include "startup/scene_graphics.h"
 #include "startup/theme.h"
 #include "state/pc_state.h"
+#include "state/player_launch.h"
 #include "ui/ui_qml_types.h"
 
 #include <QCoreApplication>
@@ -156,6 +156,9 @@ QCoro::Task<> main(QStringList arguments)
     co_await loadRuntimePackageConfig();
     co_await resolveBackendUrl();
     const std::optional<PlayerArgs> playerArgs = PlayerArgs::tryParse(arguments);
+    // The payload is read once; the file holds the viewer's context and goes now.
+    if (playerArgs && !playerArgs->payload.empty())
+        payload::remove(PlayerArgs::optionValue(arguments, QStringLiteral("--payload")).trimmed());
     // The player window plays at once: its engine loads while the window is being made.
     if (playerArgs)
         media::prepareEngine();
@@ -189,9 +192,7 @@ QCoro::Task<> main(QStringList arguments)
         warm->deleteLater();
     } else {
         attachRoot(window,
-            { kPlayerAppUrl,
-                { { QStringLiteral("title"), playerArgs->title },
-                    { QStringLiteral("url"), playerArgs->url } } });
+            { kPlayerAppUrl, { { QStringLiteral("args"), QVariant::fromValue(*playerArgs) } } });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "backend/vod.h"
 #include "media/media_player.h"
 #include "media/video_surface.h"
+#include "player/player_qml_types.h"
 #include "shell/shell_qml_types.h"
 #include "startup/app_main.h"
 #include "startup/theme.h"
@@ -8,6 +9,7 @@
 #include "state/pc_announcement.h"
 #include "state/pc_state.h"
 #include "state/pc_upgrade.h"
+#include "state/player_launch.h"
 #include "state/vod_list_model.h"
 #include "ui/ui_qml_types.h"
 
@@ -36,6 +38,8 @@ void registerQmlTypes()
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
     ui::registerQmlTypes();
     imm::registerShellQmlTypes();
+    adv::registerQmlTypes();
+    qmlRegisterTypesAndRevisions<PlayerArgs>("Yarlo", 1);
     qmlRegisterUncreatableType<MediaPlayer>(
         "Yarlo", 1, 0, "MediaPlayer", QStringLiteral("players are created by screen state"));
     qmlRegisterUncreatableMetaObject(PictureFit::staticMetaObject, "Yarlo", 1, 0, "PictureFit",

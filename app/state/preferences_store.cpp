@@ -353,6 +353,28 @@ void PreferencesStore::setText(const QString &key, const QString &value)
         crypto::cleanse(utf8);
 }
 
+void PreferencesStore::updateTextUtf8(const QString &key,
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> &change)
+{
+    // Both steps inside one IMMEDIATE transaction, so no other writer comes between the read and
+    // the write (upsert is a write without a transaction of its own).
+    transaction("update", [&] {
+        const std::optional<QByteArray> now = textUtf8(key);
+        const std::optional<QByteArray> next = change(now);
+        if (!next)
+            return true;
+        if (prefs::isProtectedKey(key)) {
+            const QByteArray sealed = seal(key, *next);
+            return upsert(key, kSealed, [&](sqlite3_stmt *st, int i) {
+                sqlite3_bind_blob(st, i, sealed.constData(), int(sealed.size()), SQLITE_STATIC);
+            });
+        }
+        return upsert(key, kText, [&](sqlite3_stmt *st, int i) {
+            sqlite3_bind_text(st, i, next->constData(), int(next->size()), SQLITE_STATIC);
+        });
+    });
+}
+
 void PreferencesStore::setTextUtf8(const QString &key, const QByteArray &utf8)
 {
     if (prefs::isProtectedKey(key)) {

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,12 @@ public:
     void setReal(const QString &key, double value);
     void setTruth(const QString &key, bool value);
     void remove(const QString &key);
+
+    // Reads the text of `key` (nothing when missing or of another type) and writes what
+    // `change` makes of it, in one transaction: a list that two processes extend at once keeps
+    // both additions. Nothing from `change` leaves the value as it is. Throws StoreError.
+    void updateTextUtf8(const QString &key,
+        const std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> &change);
 
 private:
     PreferencesStore() = default;

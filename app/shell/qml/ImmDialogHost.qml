@@ -26,6 +26,8 @@ Item {
             required property string component
             required property var args
             required property bool dismissible
+            required property real backdropOpacity
+            required property bool fillsWindow
             objectName: "dialog_" + component
             width: host.width
             height: host.height
@@ -36,9 +38,12 @@ Item {
             Rectangle {
                 id: backdrop
                 anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.62)
-                opacity: 0
-                NumberAnimation on opacity { from: 0; to: 1; duration: 160 }
+                color: Qt.rgba(0, 0, 0, layer.backdropOpacity)
+                opacity: layer.fillsWindow ? 1 : 0
+                NumberAnimation on opacity {
+                    running: !layer.fillsWindow
+                    from: 0; to: 1; duration: 160
+                }
             }
             MouseArea {
                 objectName: "dialogBackdrop"
@@ -50,12 +55,21 @@ Item {
             }
             Loader {
                 id: dialog
-                anchors.centerIn: parent
+                // A window-filling dialog (the in-window player) has neither margins nor an
+                // opening animation.
+                anchors.centerIn: layer.fillsWindow ? undefined : parent
+                anchors.fill: layer.fillsWindow ? parent : undefined
                 source: "qrc:/Yarlo/" + layer.component + ".qml"
-                scale: 0.96
-                opacity: 0
-                NumberAnimation on opacity { from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
-                NumberAnimation on scale { from: 0.96; to: 1; duration: 180; easing.type: Easing.OutCubic }
+                scale: layer.fillsWindow ? 1 : 0.96
+                opacity: layer.fillsWindow ? 1 : 0
+                NumberAnimation on opacity {
+                    running: !layer.fillsWindow
+                    from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic
+                }
+                NumberAnimation on scale {
+                    running: !layer.fillsWindow
+                    from: 0.96; to: 1; duration: 180; easing.type: Easing.OutCubic
+                }
                 onLoaded: {
                     item.args = layer.args
                     if (item.hasOwnProperty("shell"))

@@ -168,16 +168,6 @@ Item {
         pcState: root.pcState
     }
 
-    // Until the player launch is built in, asking to play shows the title on a page of its own.
-    Loader {
-        anchors.fill: parent
-        active: shellState.playPending
-        sourceComponent: ImmPendingPlayPage {
-            vod: shellState.pendingPlay
-            onBack: shellState.closePendingPlay()
-        }
-    }
-
     // 4. While a title is being prepared nothing else can be clicked.
     Rectangle {
         id: busyLayer

@@ -58,10 +58,18 @@ protected:
         return window;
     }
 
-    ImmersivePcShellState *shellState(const shelltest::ShellWindow &window) const
+    // The window's shell; what it would start a player with is recorded in `launches`
+    // instead, so that no test starts a player process it did not ask for.
+    ImmersivePcShellState *shellState(const shelltest::ShellWindow &window)
     {
-        return qobject_cast<ImmersivePcShellState *>(
+        auto *shell = qobject_cast<ImmersivePcShellState *>(
             window.find<QObject>(QStringLiteral("shellState")));
+        if (shell) {
+            shell->setPlayerSpawner([this](const ImmersivePcShellState::PlayerLaunch &launch) {
+                launches.push_back(launch);
+            });
+        }
+        return shell;
     }
 
     // Answers the start-up dialogs (announcement, upgrade) so they do not stand in the way.
@@ -81,6 +89,7 @@ protected:
     std::optional<ScopedBackendBaseUrl> backend;
     PreferencesStore::Options options;
     std::unique_ptr<PcState> pc;
+    std::vector<ImmersivePcShellState::PlayerLaunch> launches;
 };
 
 } // namespace shelltest

@@ -156,10 +156,17 @@ TEST_F(ShellLibrary, SearchShowsTitlesAndTheWatchRoomOfACode)
     spinFor(500ms);
     window->screenshot(QStringLiteral("library-search-room-1440x900"));
 
-    // Joining leads to the play path with the room's title.
+    // Joining asks a viewer who is not logged in to log in first, then plays the room's title
+    // with its code.
     click(window->window(), join);
-    ASSERT_TRUE(spinUntil([&] { return shell->playPending(); }));
-    EXPECT_EQ(shell->pendingPlay().id(), wanted.id());
+    ASSERT_TRUE(
+        spinUntil([&] { return shell->dialogs()->newest(ImmDialog::Account).has_value(); }));
+    EXPECT_TRUE(launches.empty());
+    runTask(pc->registerAccount(QStringLiteral("roomjoiner"), QStringLiteral("pass-1234")));
+    shell->dialogs()->complete(shell->dialogs()->newest(ImmDialog::Account)->id);
+    ASSERT_TRUE(spinUntil([&] { return !launches.empty(); }));
+    EXPECT_EQ(json::integer(json::at(launches.back().payload, "vod_id")), wanted.id());
+    EXPECT_EQ(json::text(json::at(launches.back().payload, "watch_room_code")), code);
 }
 
 TEST_F(ShellLibrary, SearchGridAndEmptyResultAtTheSmallestWindow)
@@ -248,8 +255,8 @@ TEST_F(ShellLibrary, HistoryShowsWhatAPlayerProcessWrote)
 
     // A card plays the record, with the position it holds.
     click(window->window(), window->findAll(QStringLiteral("libraryCard")).at(0));
-    ASSERT_TRUE(spinUntil([&] { return shell->playPending(); }));
-    EXPECT_EQ(json::integer(json::at(shell->pendingPlay().map(), "progress_seconds")), 302);
+    ASSERT_TRUE(spinUntil([&] { return !launches.empty(); }));
+    EXPECT_EQ(json::integer(json::at(launches.back().payload, "progress_seconds")), 302);
 }
 
 TEST_F(ShellLibrary, FavoritesFollowTheHearts)

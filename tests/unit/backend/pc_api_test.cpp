@@ -1,4 +1,4 @@
-#include "envelope_server.h"
+#include "support/envelope_server.h"
 
 #include "backend/backend_address.h"
 #include "backend/crypto.h"

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@ public:
     EnvelopeServer();
 
     QString baseUrl() const { return m_http.baseUrl(); }
+    // The answer to every request, or to those of one path (which wins over the general one).
     void answer(QByteArray body, int status = 200);
+    void answer(const std::string &path, QByteArray body, int status = 200);
     std::vector<ReceivedRequest> requests() const;
 
 private:
@@ -39,6 +42,7 @@ private:
     std::vector<ReceivedRequest> m_requests;
     std::string m_answer;
     int m_status = 200;
+    std::map<std::string, std::pair<std::string, int>> m_byPath;
 };
 
 // What the backend sends when it encrypts an answer: standard or URL-safe Base64.

@@ -1,5 +1,5 @@
 #include "backend/crypto.h"
-#include "startup/player_args.h"
+#include "state/player_launch.h"
 
 #include <gtest/gtest.h>
 

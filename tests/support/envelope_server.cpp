@@ -1,4 +1,4 @@
-#include "envelope_server.h"
+#include "support/envelope_server.h"
 
 #include "backend/crypto.h"
 #include "core/build_keys.h"
@@ -29,6 +29,11 @@ EnvelopeServer::EnvelopeServer()
         }
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(received));
+        if (const auto found = m_byPath.find(req.path); found != m_byPath.end()) {
+            res.status = found->second.second;
+            res.set_content(found->second.first, "text/plain");
+            return;
+        }
         res.status = m_status;
         res.set_content(m_answer, "text/plain");
     });
@@ -40,6 +45,12 @@ void EnvelopeServer::answer(QByteArray body, int status)
     std::lock_guard lock(m_mutex);
     m_answer = body.toStdString();
     m_status = status;
+}
+
+void EnvelopeServer::answer(const std::string &path, QByteArray body, int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_byPath[path] = { body.toStdString(), status };
 }
 
 std::vector<ReceivedRequest> EnvelopeServer::requests() const

@@ -1,0 +1,345 @@
+#pragma once
+
+// The player window's state: one title with its sources and episodes, the media engine's
+// player, the open sequence, progress saving and everything the screen shows. QML binds to it
+// and calls its operations; tests drive it with the fake engine and no window.
+//
+// Its behaviour is split by what it does: this file and advanced_player_window_state.cpp hold
+// the fields, the life cycle (initState, initialize, dispose, close) and the shared helpers;
+// player_episodes.cpp the sources and episodes; player_open_sequence.cpp opening an episode;
+// player_progress.cpp the position and the history; player_hooks.cpp the seams of the controls,
+// the danmaku feed, the details and the watch-together room.
+//
+// "Shown" below means the screen is still up: from initState until dispose. Every redraw after
+// a wait happens only while shown; position events are dropped once it is not.
+
+#include "backend/pc_api.h"
+#include "backend/vod.h"
+#include "core/json.h"
+#include "danmaku/danmaku_item.h"
+#include "danmaku/danmaku_settings.h"
+#include "danmaku/danmaku_timeline.h"
+#include "media/media_player.h"
+#include "media/video_surface.h"
+#include "state/player_launch.h"
+#include "state/preferences_store.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTimer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// How long the player waits for things. The defaults are the product's; tests shorten them so
+// that a time-out is reached in milliseconds.
+struct AdvTimings {
+    using Ms = std::chrono::milliseconds;
+    Ms poll { 100 }; // readiness, pending-seek and seek verification polls
+    Ms openTimeout { 20000 }; // the engine's open
+    Ms hint { 2000 }; // a hint over the picture
+    Ms historySave { 15000 }; // periodic progress save while playing
+    Ms controlsHide { 5000 }; // controls hide after the last activity
+    Ms lockButtonHide { 2000 }; // the lock button hides while locked
+    Ms roomLeave { 3000 }; // what closing waits for leaving a room
+};
+
+class AdvancedPlayerWindowState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(PlayerArgs args READ args WRITE setArgs NOTIFY changed)
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(
+        VideoSurface *videoController READ videoController WRITE setVideoController NOTIFY changed)
+    Q_PROPERTY(MediaPlayer *player READ player NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY changed)
+    Q_PROPERTY(QString episodeName READ episodeName NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ qmlGroups NOTIFY changed)
+    Q_PROPERTY(QVariantList episodes READ qmlEpisodes NOTIFY changed)
+    Q_PROPERTY(int fromIndex READ fromIndex NOTIFY changed)
+    Q_PROPERTY(int urlIndex READ urlIndex NOTIFY changed)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool switching READ switching NOTIFY changed)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QString hintText READ hintText NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed)
+    // Every position event, for what follows the position closely (the progress slider).
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionMsChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY changed)
+    Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY changed)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(bool lockButtonVisible READ lockButtonVisible NOTIFY changed)
+    Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY changed)
+    Q_PROPERTY(bool volumeSliderVisible READ volumeSliderVisible NOTIFY changed)
+    Q_PROPERTY(QString panel READ panel NOTIFY changed)
+    Q_PROPERTY(PictureFit::Value fit READ fit NOTIFY changed)
+    Q_PROPERTY(double rate READ rate NOTIFY changed)
+    Q_PROPERTY(double volume READ volume NOTIFY changed)
+    Q_PROPERTY(bool danmakuEnabled READ danmakuEnabled NOTIFY changed)
+    Q_PROPERTY(bool loved READ loved NOTIFY changed)
+    Q_PROPERTY(bool inRoom READ inRoom NOTIFY changed)
+    Q_PROPERTY(bool sleepActive READ sleepActive NOTIFY changed)
+    Q_PROPERTY(QString danmakuInput READ danmakuInput WRITE setDanmakuInput NOTIFY changed)
+    Q_PROPERTY(QString commentInput READ commentInput WRITE setCommentInput NOTIFY changed)
+    Q_PROPERTY(
+        QString watchMessageInput READ watchMessageInput WRITE setWatchMessageInput NOTIFY changed)
+
+public:
+    using Ms = std::chrono::milliseconds;
+
+    explicit AdvancedPlayerWindowState(QObject *parent = nullptr);
+    ~AdvancedPlayerWindowState() override;
+
+    // --- set-up (before initState) ---
+    const PlayerArgs &args() const { return m_args; }
+    void setArgs(const PlayerArgs &args);
+    void setTimings(const AdvTimings &timings) { m_timings = timings; }
+    const AdvTimings &timings() const { return m_timings; }
+    void setStoreOptions(const PreferencesStore::Options &options) { m_storeOptions = options; }
+    QQuickWindow *window() const { return m_window; }
+    // Full screen goes through this window; its first frame starts `initialize`.
+    void setWindow(QQuickWindow *window);
+    VideoSurface *videoController() const { return m_videoController; }
+    void setVideoController(VideoSurface *surface);
+
+    // --- life cycle ---
+    // Sources, the first episode, the engine and its subscriptions, the history timer.
+    void initState();
+    // Preferences, then the first episode's open; the comments and the room join after it.
+    QCoro::Task<> initialize();
+    // Teardown: timers, a room left silently, the progress saved, the engine released. Safe to
+    // call more than once; the destructor runs it.
+    void dispose();
+    // The close and back buttons: saves, leaves a room, then asks to leave (`leave`).
+    QCoro::Task<> close();
+    bool shown() const { return m_shown; }
+
+    // --- shared helpers ---
+    // The key suffix of per-title settings: "vod_<id>", else the title in Base64URL without "=".
+    QString scope() const;
+    QString displayTitle() const;
+    // A two-second message over the picture; a newer one replaces it.
+    void showHint(const QString &text);
+
+    // --- sources and episodes ---
+    const Json &groups() const { return m_groups; }
+    Json episodes() const;
+    QString episodeName() const;
+    QString episodeKey() const;
+    QString currentEpisodeSourceUrl() const;
+    bool hasNext() const;
+    int matchEpisodeIndex(int sourceIndex) const;
+    QCoro::Task<> switchSource(int sourceIndex);
+
+    // --- the open sequence ---
+    QCoro::Task<> switchEpisode(
+        int sourceIndex, int episodeIndex, bool initial = false, qint64 resumeSeconds = 0);
+    QCoro::Task<QString> resolveUrl(int sourceIndex, int episodeIndex);
+    void refreshMediaReady();
+    QCoro::Task<bool> waitForMediaReady(int generation);
+    QCoro::Task<bool> waitForPendingSeek(int generation);
+    QCoro::Task<bool> applyPendingSeek(int generation);
+
+    // --- progress ---
+    QCoro::Task<> saveHistory();
+    void onPosition(Ms position);
+    void handleEpisodeEnd();
+    QCoro::Task<> handlePlaybackCompleted();
+
+    // --- seams the later parts of the player fill ---
+    void armControls();
+    void resetDanmakuTimeline();
+    QCoro::Task<> loadDanmaku();
+    void updateDanmaku(Ms position);
+    void stopDanmakuTicker();
+    QCoro::Task<> loadCommentsAndRelated();
+    QCoro::Task<> openWatchTogether(QString suggestedCode = QString());
+    QCoro::Task<> leaveWatchRoom(bool silent = false);
+
+    // --- what the screen reads ---
+    MediaPlayer *player() const { return m_player; }
+    QString title() const { return m_args.title; }
+    int fromIndex() const { return m_fromIndex; }
+    int urlIndex() const { return m_urlIndex; }
+    bool loading() const { return m_loading; }
+    bool switching() const { return m_switching; }
+    bool buffering() const { return m_buffering; }
+    QString loadError() const { return m_loadError; }
+    QString hintText() const { return m_hintText; }
+    bool playing() const { return m_playing; }
+    Ms position() const { return m_position; }
+    Ms duration() const { return m_duration; }
+    qint64 positionMs() const { return m_positionMs; }
+    qint64 durationMs() const { return m_duration.count(); }
+    QString currentUrl() const { return m_currentUrl; }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool locked() const { return m_locked; }
+    bool lockButtonVisible() const { return m_lockButtonVisible; }
+    bool fullScreen() const { return m_fullScreen; }
+    bool volumeSliderVisible() const { return m_volumeSliderVisible; }
+    QString panel() const { return m_panel; }
+    PictureFit::Value fit() const { return m_fit; }
+    double rate() const { return m_rate; }
+    double volume() const { return m_volume; }
+    bool danmakuEnabled() const { return m_danmakuEnabled; }
+    AdvDanmakuSettings danmakuSettings() const
+    {
+        return { m_danmakuOpacity, m_danmakuFontSize, m_danmakuSpeed, m_danmakuDisplayArea };
+    }
+    bool loved() const { return m_loved; }
+    bool inRoom() const { return !m_watchRoom.empty(); }
+    bool sleepActive() const { return m_sleepDeadline.has_value() || m_sleepAtEnd; }
+    QString token() const { return m_token; }
+    const Json &appConfig() const { return m_appConfig; }
+    int introSeconds() const { return m_introSeconds; }
+    int outroSeconds() const { return m_outroSeconds; }
+    bool autoSkip() const { return m_autoSkip; }
+    int loadGeneration() const { return m_loadGeneration; }
+    std::optional<qint64> pendingSeekSeconds() const { return m_pendingSeekSeconds; }
+    bool mediaReady() const { return m_mediaReady; }
+    QString danmakuInput() const { return m_danmakuInput; }
+    void setDanmakuInput(const QString &text);
+    QString commentInput() const { return m_commentInput; }
+    void setCommentInput(const QString &text);
+    QString watchMessageInput() const { return m_watchMessageInput; }
+    void setWatchMessageInput(const QString &text);
+
+    // --- QML entry points: start the operation, never throw ---
+    Q_INVOKABLE void startSwitchEpisode(int episodeIndex);
+    Q_INVOKABLE void startSwitchSource(int sourceIndex);
+    // The error panel's "重新加载": the current episode again, from its start or intro end.
+    Q_INVOKABLE void startRetry();
+    // The next-episode button: the next one when there is one, else the hint.
+    Q_INVOKABLE void startNextEpisode();
+    Q_INVOKABLE void togglePlay();
+    // The progress slider while dragged.
+    Q_INVOKABLE void seekTo(qint64 positionMs);
+    Q_INVOKABLE void startClose();
+    // The clock text of a position, for the progress row.
+    Q_INVOKABLE QString formatMs(qint64 ms) const;
+
+    void classBegin() override { }
+    void componentComplete() override { initState(); }
+
+signals:
+    void changed();
+    void positionMsChanged();
+    // The key handler of the screen should take the keyboard focus.
+    void keyboardFocusRequested();
+    // `close` is done: the window closes, or the in-window player returns to the main window.
+    void leave();
+
+private:
+    void notify() { emit changed(); }
+    void subscribe();
+    void onFirstFrame();
+    // The fields an opened episode starts from (position, duration, the danmaku rows).
+    void resetEpisodeProgress();
+    Json historyRecord(qint64 id) const;
+    qint64 vodId() const;
+    QCoro::Task<std::shared_ptr<PreferencesStore>> openStore();
+    QVariantList qmlGroups() const;
+    QVariantList qmlEpisodes() const;
+
+    // --- fields, in the order the behaviour lists them ---
+    PlayerArgs m_args;
+    QPointer<MediaPlayer> m_player;
+    QPointer<VideoSurface> m_videoController;
+    Json m_groups = Json::array();
+    PcApi m_api;
+    QString m_danmakuInput;
+    QString m_commentInput;
+    QList<QMetaObject::Connection> m_subscriptions;
+    QTimer m_controlsTimer;
+    QTimer m_lockButtonTimer;
+    QTimer m_sleepTimer;
+    QTimer m_hintTimer;
+    QTimer m_historyTimer;
+    QTimer m_watchPollTimer;
+    std::optional<QDateTime> m_sleepDeadline;
+    Ms m_position { 0 };
+    Ms m_duration { 0 };
+    int m_fromIndex = 0;
+    int m_urlIndex = 0;
+    qint64 m_lastPositionMs = -1;
+    qint64 m_lastRebuildMs = -1;
+    int m_introSeconds = 0;
+    int m_outroSeconds = 0;
+    int m_sleepMinutes = 30;
+    bool m_autoSkip = true;
+    bool m_sleepAtEnd = false;
+    bool m_controlsVisible = true;
+    bool m_locked = false;
+    bool m_lockButtonVisible = true;
+    bool m_loading = true;
+    bool m_switching = false;
+    bool m_buffering = false;
+    bool m_danmakuEnabled = true;
+    bool m_sendingDanmaku = false;
+    bool m_fullScreen = false;
+    bool m_loved = false;
+    bool m_watchPolling = false;
+    bool m_applyingWatchState = false;
+    bool m_sendingWatchMessage = false;
+    bool m_loadingComments = false;
+    bool m_sendingComment = false;
+    bool m_volumeSliderVisible = false;
+    bool m_playing = false;
+    double m_rate = 1;
+    double m_danmakuOpacity = danmaku::kDefaultOpacity;
+    double m_danmakuFontSize = danmaku::kDefaultFontSize;
+    double m_danmakuSpeed = danmaku::kDefaultSpeed;
+    double m_danmakuDisplayArea = danmaku::kDefaultDisplayArea;
+    double m_volume = 100;
+    PictureFit::Value m_fit = PictureFit::Contain;
+    QString m_panel;
+    QString m_currentUrl;
+    QString m_loadError;
+    QString m_hintText;
+    QString m_token;
+    Json m_appConfig = Json::object();
+    Json m_watchRoom = Json::object();
+    Json m_comments = Json::array();
+    QList<Vod> m_related;
+    std::optional<qint64> m_pendingSeekSeconds;
+    bool m_pendingSeekIsResume = false;
+    int m_loadGeneration = 0;
+    int m_pendingSeekGeneration = 0;
+    bool m_mediaReady = false;
+    bool m_seekInFlight = false;
+    qint64 m_positionMs = 0;
+    QString m_watchMessageInput;
+    QSet<qint64> m_announcedMembers;
+    DanmakuTimeline m_danmakuTimeline;
+    std::vector<DanmakuItem> m_danmakuRows;
+    double m_danmakuAnchorSeconds = -1;
+    Ms m_danmakuAnchorElapsed { 0 };
+    double m_viewportWidth = 1280;
+
+    // --- the screen's own ---
+    AdvTimings m_timings;
+    PreferencesStore::Options m_storeOptions;
+    std::shared_ptr<PreferencesStore> m_store;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_firstFrame;
+    bool m_initialized = false;
+    // The open episode has started playing: before that its position says nothing, and saving
+    // it would put the stored progress back to the start.
+    bool m_episodeStarted = false;
+    bool m_shown = false;
+    bool m_disposed = false;
+};
