@@ -10,6 +10,9 @@ set(YARLO_DEFAULT_PACKAGE_KEY_B "9bed7795fc64108a6f83f1d8f6941c4f6353da96230a7ef
 set(YARLO_PACKAGE_KEY_B "${YARLO_DEFAULT_PACKAGE_KEY_B}" CACHE STRING "Second 32-byte table of the package-file key (64 hex digits)")
 set(YARLO_VERSION "1.0.0" CACHE STRING "Version of the executable")
 set(YARLO_BUILD_NUMBER "1" CACHE STRING "Build number of the executable")
+# The product's name in the Windows version resource and the Linux menu entry; what a window
+# shows comes from the runtime package file.
+set(YARLO_PRODUCT_NAME "Kestrova PC")
 
 if(NOT YARLO_REQUEST_KEY MATCHES "^[a-z][a-z][a-z][a-z][a-z][a-z][a-z][a-z][a-z][a-z]$")
     message(FATAL_ERROR "YARLO_REQUEST_KEY must be 10 lower-case ASCII letters")

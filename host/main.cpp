@@ -3,22 +3,27 @@
 
 #include "startup/app_main.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 
-#if defined(_WIN32)
-#define YARLO_EXPORTED_DATA __declspec(dllexport)
-#else
-#define YARLO_EXPORTED_DATA __attribute__((visibility("default"), used))
-#endif
+#include <string>
 
-// The executable's version information ("1.0.0+1"), which the application reads as its own.
-extern "C" YARLO_EXPORTED_DATA const char yarlo_file_version[] = YARLO_FILE_VERSION;
+#if defined(_WIN32)
+#include "win/com_apartment.h"
+#include "win/command_line.h"
+#include "win/console.h"
+#include "win/window_icon.h"
+#include "win/windows_integration.h"
+
+#include <windows.h>
+#else
+#include <QDir>
+#include <QFile>
+#endif
 
 namespace {
 
+#if !defined(_WIN32)
 QIcon windowIcon()
 {
     // An "app_icon.ico" beside the executable wins over the built-in icon, so a distributor can
@@ -32,17 +37,52 @@ QIcon windowIcon()
     }
     return QIcon(QStringLiteral(":/host/yarlo.png"));
 }
+#endif
+
+// The command line is the application's alone: the toolkit sees only the program name, since
+// it would take options of its own out of it ("--title" reads to it as "-title", the first
+// window's title, on X11).
+int run(std::string program, const QStringList &arguments)
+{
+    yarlo::prepareProcess();
+    int argc = 1;
+    char *argv[] = { program.data(), nullptr };
+    QGuiApplication application(argc, argv);
+    yarlo::prepareApplication();
+#if defined(_WIN32)
+    QGuiApplication::setWindowIcon(yarlo::win::windowIcon());
+    yarlo::win::followTitleBarTheme(application);
+#else
+    QGuiApplication::setWindowIcon(windowIcon());
+    // Wayland compositors find the menu entry (and its icon) for our windows by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("yarlo"));
+#endif
+    yarlo::startApplication(arguments);
+    return application.exec();
+}
 
 } // namespace
 
+#if defined(_WIN32)
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    yarlo::win::attachConsole();
+    const yarlo::win::ComApartment apartment;
+    QStringList arguments;
+    for (const std::string &argument : yarlo::win::entryArguments(GetCommandLineW()))
+        arguments.append(QString::fromUtf8(argument.data(), qsizetype(argument.size())));
+    return run(yarlo::win::toUtf8(yarlo::win::executablePath()), arguments);
+}
+
+#else
+
 int main(int argc, char **argv)
 {
-    yarlo::prepareProcess();
-    QGuiApplication application(argc, argv);
-    yarlo::prepareApplication();
-    QGuiApplication::setWindowIcon(windowIcon());
-
-    // Qt decodes the platform's argument vector (UTF-8 here, UTF-16 on Windows) into text.
-    yarlo::startApplication(QCoreApplication::arguments().mid(1));
-    return application.exec();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return run(argc > 0 && argv[0] ? argv[0] : "yarlo", arguments);
 }
+
+#endif

@@ -1,7 +1,7 @@
 #pragma once
 
-// The running executable's own version information. On Windows it is the version resource of
-// yarlo.exe; here the host exports it as a symbol. Tests replace the reader.
+// The running executable's own version information, which the host exports as a symbol (on
+// Windows its version resource carries the same "1.0.0+1"). Tests replace the reader.
 
 #include <QString>
 

@@ -15,9 +15,11 @@
 
 #include <string>
 
+// windows.h first: wincred.h uses its types.
+#include <windows.h>
+
 #include <io.h>
 #include <wincred.h>
-#include <windows.h>
 
 namespace storekey {
 

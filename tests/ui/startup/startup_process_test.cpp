@@ -100,6 +100,17 @@ TEST_F(StartupProcess, PackageNameTitlesBothRoles)
     EXPECT_TRUE(player->geometry.contains("1280x760")) << player->geometry.toStdString();
 }
 
+// The toolkit reads "--title" as its own "-title" (the first window's title) when it sees the
+// command line; the arguments are the application's alone.
+TEST_F(StartupProcess, PlayerArgumentsDoNotReachTheToolkit)
+{
+    const QString title = QString::fromLatin1(crypto::base64UrlEncode("星河"));
+    const QString url = QString::fromLatin1(crypto::base64UrlEncode("http://127.0.0.1:1/a.mp4"));
+    const auto player = start({ "--player", "--title", title, "--url", url });
+    ASSERT_TRUE(player.has_value());
+    EXPECT_EQ(player->title, "Yarlo");
+}
+
 TEST_F(StartupProcess, TamperedPackageFileFallsBackSilently)
 {
     QByteArray file = package::encryptFile(R"({"app_name":"篡改"})");
