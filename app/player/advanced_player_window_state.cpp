@@ -54,9 +54,23 @@ AdvancedPlayerWindowState::~AdvancedPlayerWindowState()
 
 void AdvancedPlayerWindowState::setArgs(const PlayerArgs &args)
 {
+    // The title is the window's for good once its first episode opens.
+    if (m_initialized)
+        return;
     m_args = args;
     m_args.url = m_args.url.trimmed();
+    // A screen whose arguments arrive after it was set up (QML may bind them from outside once
+    // its own items are complete) chooses its sources again.
+    if (m_shown)
+        chooseSources();
     notify();
+}
+
+void AdvancedPlayerWindowState::chooseSources()
+{
+    m_groups = adv::advGroups(m_args.payload, m_args.url);
+    std::tie(m_fromIndex, m_urlIndex)
+        = adv::locateInitialUrl(m_args.payload, m_groups, m_args.url, { 0, 0 });
 }
 
 void AdvancedPlayerWindowState::setWindow(QQuickWindow *window)
@@ -86,9 +100,7 @@ void AdvancedPlayerWindowState::initState()
 {
     if (m_shown || m_disposed)
         return;
-    m_groups = adv::advGroups(m_args.payload, m_args.url);
-    std::tie(m_fromIndex, m_urlIndex)
-        = adv::locateInitialUrl(m_args.payload, m_groups, m_args.url, { m_fromIndex, m_urlIndex });
+    chooseSources();
 
     m_player = media::createPlayer(media::PlayerRole::Main, this);
     m_playing = m_player->playing();

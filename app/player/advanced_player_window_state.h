@@ -245,6 +245,8 @@ signals:
 
 private:
     void notify() { emit changed(); }
+    // groups, then the first source and episode, from the arguments.
+    void chooseSources();
     void subscribe();
     void onFirstFrame();
     // The fields an opened episode starts from (position, duration, the danmaku rows).

@@ -114,8 +114,12 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> PreferencesStore::open(Options op
 #else
     const QByteArray path = QFile::encodeName(store->filePath());
     // SQLite would create the file readable by everyone; the WAL and index files it adds
-    // later copy the mode of this one.
-    if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+    // later copy the mode of this one. Only a file that did not exist is made here: closing a
+    // descriptor of the database would drop every lock this process's open connections hold on
+    // it, and another process closing its connection would then take itself for the last one
+    // and delete the journal those connections still write to.
+    if (const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0)
         ::close(fd);
 #endif
 

@@ -73,6 +73,9 @@ Json resolverList(const std::string &kind)
     if (kind == "offline")
         return Json::array(
             { Json { { "name", "备用解析" }, { "key", std::string(kOfflineResolver) } } });
+    if (kind == "flaky")
+        return Json::array(
+            { Json { { "name", "试验解析" }, { "key", std::string(kFlakyResolver) } } });
     return Json::array();
 }
 
@@ -237,7 +240,7 @@ Json Catalogue::playList(std::int64_t vodId, const std::string &base) const
             const std::string title = textOf(json::at(episode, "title"));
             episode["title"] = title;
             episode["name"] = title;
-            if (source.kind == "resolve") {
+            if (source.kind == "resolve" || source.kind == "flaky") {
                 episode["url"] = base + "/play/" + ref;
                 episode["sourceUrl"] = std::string(kSourceScheme) + ref;
             } else if (source.kind == "hls") {

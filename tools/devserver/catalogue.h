@@ -23,6 +23,9 @@ inline constexpr std::string_view kBasePlaceholder = "${BASE}";
 inline constexpr std::string_view kSourceScheme = "kvod://play/";
 // The resolver key of the line whose resolver is out of service.
 inline constexpr std::string_view kOfflineResolver = "kvod-offline";
+// A line whose resolver is busy the first time it is asked for an episode and answers the next
+// time: what a viewer sees when a line fails and the error panel's retry helps.
+inline constexpr std::string_view kFlakyResolver = "kvod-flaky";
 
 struct EpisodeRef {
     std::int64_t vodId = 0;
@@ -71,7 +74,7 @@ public:
 private:
     struct Source {
         std::string name;
-        std::string kind; // resolve, hls, mp4, offline
+        std::string kind; // resolve, hls, mp4, offline, flaky
         std::vector<Json> episodes; // maps with the label and optional badge keys
     };
 

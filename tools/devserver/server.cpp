@@ -644,8 +644,14 @@ Json Server::analysis(const Call &call)
     if (address.empty())
         fail(400, "缺少需要解析的播放地址");
     for (const Json &r : resolvers) {
-        if (json::trimmedText(json::at(r, "key")).toStdString() == kOfflineResolver)
+        const std::string key = json::trimmedText(json::at(r, "key")).toStdString();
+        if (key == kOfflineResolver)
             fail(502, "解析服务暂时不可用，请切换播放线路");
+        if (key == kFlakyResolver) {
+            std::lock_guard lock(m_flakyMutex);
+            if (m_flakyAsked.insert(address).second)
+                fail(503, "解析服务繁忙，请重新加载");
+        }
     }
     if (const auto ref = m_catalogue.parseEpisodeAddress(address, call.base)) {
         return Json {

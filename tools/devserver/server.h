@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace devserver {
@@ -96,6 +97,10 @@ private:
     std::map<std::string, Endpoint, std::less<>> m_endpoints;
     int m_port = -1;
     std::atomic<int> m_inFlight { 0 };
+
+    // Episodes the flaky line has already been asked for.
+    std::mutex m_flakyMutex;
+    std::set<std::string> m_flakyAsked;
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;

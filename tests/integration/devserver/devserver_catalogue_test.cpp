@@ -269,6 +269,7 @@ TEST_F(DevServerCatalogue, ResolverTurnsItsOwnAddressesIntoMediaAndOneLineIsOffl
     const std::string base = server.baseUrl().toStdString();
     const Json official = Json::array({ { { "name", "官方解析" }, { "key", "kvod" } } });
     const Json offline = Json::array({ { { "name", "备用解析" }, { "key", "kvod-offline" } } });
+    const Json flaky = Json::array({ { { "name", "试验解析" }, { "key", "kvod-flaky" } } });
     struct Case {
         const char *what;
         Json analysis;
@@ -283,6 +284,9 @@ TEST_F(DevServerCatalogue, ResolverTurnsItsOwnAddressesIntoMediaAndOneLineIsOffl
             base + "/media/clips/e02.mp4", "" },
         { "someone else's", Json::array(), "https://example.com/v.mp4", "", "" },
         { "offline resolver", offline, "kvod://play/201/2/0", "", "解析服务暂时不可用" },
+        // The flaky line is busy the first time an episode is asked for, then answers.
+        { "flaky, first time", flaky, "kvod://play/201/0/3", "", "解析服务繁忙" },
+        { "flaky, again", flaky, "kvod://play/201/0/3", base + "/media/clips/e04/index.m3u8", "" },
         { "unknown episode", official, "kvod://play/201/0/99", "", "找不到对应的剧集" },
         { "other scheme", official, "ftp://example.com/v.mp4", "", "无法解析该播放地址" },
         { "blank", official, "   ", "", "缺少需要解析的播放地址" },

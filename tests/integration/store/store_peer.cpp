@@ -4,6 +4,7 @@
 //   get KEY                 value:TEXT or missing
 //   set KEY TEXT
 //   write-run COUNT         writes run_I = value_I in turn, printing "ack I" after each commit
+//   open-run COUNT          opens the store, reads a key and closes it again, COUNT times
 //   protection              secret-service or key-file
 //   key-file PATH START_MS  waits until START_MS (epoch), then prints the key of PATH in hex
 //   login BASE USER PASS    logs in through PcState against the backend at BASE; prints how
@@ -59,6 +60,11 @@ int main(int argc, char **argv)
                 store->setText(QStringLiteral("run_%1").arg(i), QStringLiteral("value_%1").arg(i));
                 say(QStringLiteral("ack %1").arg(i));
             }
+        } else if (command == QLatin1String("open-run") && args.size() == 2) {
+            const int count = args[1].toInt();
+            for (int i = 0; i < count; ++i)
+                openStore()->text(QStringLiteral("churn"));
+            say(QStringLiteral("opened %1").arg(count));
         } else if (command == QLatin1String("protection") && args.size() == 1) {
             auto store = openStore();
             say(store->protection() == PreferencesStore::Protection::SecretService

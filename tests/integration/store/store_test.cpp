@@ -168,6 +168,41 @@ TEST_F(StoreTest, ConcurrentWritersNeverFail)
     EXPECT_EQ(store->integer(QStringLiteral("main_299")), 299);
 }
 
+// Processes that open the store and let it go again, side by side: the last connection to close
+// must not take the journal away from one that is opening.
+TEST_F(StoreTest, OpeningWhileOthersOpenAndCloseNeverFails)
+{
+    open()->setText(QStringLiteral("churn"), QStringLiteral("x"));
+    auto a = startPeer({ QStringLiteral("open-run"), QStringLiteral("300") });
+    auto b = startPeer({ QStringLiteral("open-run"), QStringLiteral("300") });
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(open()->text(QStringLiteral("churn")), QStringLiteral("x")) << "open " << i;
+    for (QProcess *peer : { a.get(), b.get() }) {
+        ASSERT_TRUE(peer->waitForFinished(90000));
+        const QString out = QString::fromUtf8(peer->readAllStandardOutput());
+        EXPECT_THAT(out.toStdString(), HasSubstr("opened 300"));
+        EXPECT_EQ(peer->exitCode(), 0) << out.toStdString();
+    }
+}
+
+// A process that opens the store a second time while it holds it open keeps its file locks, so
+// another process that closes its own connection does not take itself for the last one and
+// delete the journal the first still writes to.
+TEST_F(StoreTest, ASecondOpenInOneProcessKeepsTheOthersOffItsJournal)
+{
+    auto held = open();
+    held->setText(QStringLiteral("before"), QStringLiteral("1"));
+    auto second = open();
+    second.reset();
+    EXPECT_THAT(
+        runPeer({ QStringLiteral("open-run"), QStringLiteral("1") }).join(u' ').toStdString(),
+        HasSubstr("opened 1"));
+    held->setText(QStringLiteral("after"), QStringLiteral("2"));
+    EXPECT_EQ(runPeer({ QStringLiteral("get"), QStringLiteral("after") }),
+        QStringList({ QStringLiteral("value:2") }));
+    EXPECT_TRUE(QFile::exists(held->filePath() + QStringLiteral("-wal")));
+}
+
 TEST_F(StoreTest, KilledWriterLeavesEveryAcknowledgedWrite)
 {
     open(); // creates the file, as the main window would have

@@ -1,9 +1,15 @@
 #include "backend/crypto.h"
 #include "state/player_launch.h"
 
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -112,6 +118,92 @@ TEST_F(PlayerArgsTest, PayloadIsReadAndTheFileKept)
         json::dump(args->payload), R"({"vod_id":7,"vod_name":"x","vod_play_url":"http://a"})");
     EXPECT_EQ(args->title, "标题");
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// The payload file: written whole into a private new file per start, read only as a regular file
+// of a bounded size, and removed only when it is one of ours.
+class PayloadFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", saved); }
+
+    QTemporaryDir runtime;
+    QByteArray saved;
+};
+
+TEST_F(PayloadFile, EachStartGetsAPrivateFileOfItsOwn)
+{
+    EXPECT_EQ(payload::directory(), runtime.path());
+    const Json record { { "vod_id", 7 }, { "score", 8.0 }, { "vod_name", "星河 & \"大海\"" } };
+    const QString first = payload::write(record, runtime.path(), 1700000000000000);
+    // The same microsecond again, and a name someone left in the way (a dangling link).
+    ASSERT_TRUE(QFile::link(runtime.filePath(QStringLiteral("nowhere")),
+        runtime.filePath(payload::fileName(1700000000000001))));
+    const QString second = payload::write(record, runtime.path(), 1700000000000000);
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("orvane_player_1700000000000000.json"));
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("orvane_player_1700000000000002.json"));
+    for (const QString &path : { first, second }) {
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(json::dump(payload::read(path)), json::dump(record));
+    }
+    EXPECT_FALSE(QFileInfo::exists(runtime.filePath(QStringLiteral("nowhere"))));
+    // A runtime directory that is not there, or not a directory: the temporary directory.
+    qputenv("XDG_RUNTIME_DIR", "/nonexistent/run");
+    EXPECT_EQ(payload::directory(), QDir::tempPath());
+    EXPECT_THROW(payload::write(record, QStringLiteral("/nonexistent/run"), 1), AppError);
+}
+
+TEST_F(PayloadFile, OnlyRegularFilesOfABoundedSizeAreRead)
+{
+    const QString fifo = runtime.filePath(QStringLiteral("orvane_player_1.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(payload::read(fifo), Json::object()); // returns at once, nothing to read
+    EXPECT_EQ(payload::read(runtime.path()), Json::object());
+    const QString large = runtime.filePath(QStringLiteral("large.json"));
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"a\":\"");
+    file.write(QByteArray(payload::kMaxBytes, 'x'));
+    file.write("\"}");
+    file.close();
+    EXPECT_EQ(payload::read(large), Json::object());
+}
+
+TEST_F(PayloadFile, OnlyOurOwnFilesAreRemoved)
+{
+    const QString ours = payload::write(Json::object(), runtime.path(), 42);
+    QTemporaryDir elsewhere;
+    const auto make = [](const QString &path) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("{}");
+        return path;
+    };
+    const QString other = make(runtime.filePath(QStringLiteral("notes.json")));
+    const QString outside = make(elsewhere.filePath(QStringLiteral("orvane_player_5.json")));
+    const QString odd = make(runtime.filePath(QStringLiteral("orvane_player_5x.json")));
+    const QString target = make(runtime.filePath(QStringLiteral("precious.txt")));
+    const QString link = runtime.filePath(QStringLiteral("orvane_player_6.json"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString relative = QStringLiteral("orvane_player_42.json");
+    for (const QString &path : { other, outside, odd, link, relative,
+             runtime.path() + QStringLiteral("/../") + QFileInfo(runtime.path()).fileName()
+                 + QStringLiteral("/notes.json") }) {
+        EXPECT_FALSE(payload::remove(path)) << path.toStdString();
+    }
+    for (const QString &path : { other, outside, odd, link, target })
+        EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << path.toStdString();
+    EXPECT_TRUE(payload::remove(ours));
+    EXPECT_FALSE(QFile::exists(ours));
 }
 
 } // namespace
