@@ -49,8 +49,9 @@ public:
     // Completes when the media is open; its length may arrive later through durationChanged
     // (a live stream never reports one). Fails with AppError carrying a readable text: an
     // address the engine does not open, media that cannot be read, a newer open that replaced
-    // this one, or a dispose while opening.
-    virtual QCoro::Task<> open(QString url, bool play) = 0;
+    // this one, or a dispose while opening. With `start` the media opens there (the engine's
+    // own start option, so no seek follows the open); a start beyond the end lands at the end.
+    virtual QCoro::Task<> open(QString url, bool play, Ms start = Ms(0)) = 0;
     virtual QCoro::Task<> play() = 0;
     virtual QCoro::Task<> pause() = 0;
     // Completes when the engine reports the seek done; position() then holds where it landed.

@@ -611,7 +611,7 @@ void MpvPlayer::command(Request kind, std::uint32_t serial, std::vector<QByteArr
     media::mpv().command_async(m_handle, tag(kind, serial), argv.data());
 }
 
-QCoro::Task<> MpvPlayer::open(QString url, bool play)
+QCoro::Task<> MpvPlayer::open(QString url, bool play, Ms start)
 {
     if (disposed())
         throw AppError(media::disposedText());
@@ -641,7 +641,10 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play)
     m_open.emplace();
     m_open->serial = nextSerial();
     media::EngineWaiter waiter = m_open->waiter;
-    command(Request::LoadFile, m_open->serial, { "loadfile", address.toUtf8(), "replace" });
+    std::vector<QByteArray> load { "loadfile", address.toUtf8(), "replace" };
+    if (start > Ms(0))
+        load.push_back("start=" + QByteArray::number(double(start.count()) / 1000, 'f', 3));
+    command(Request::LoadFile, m_open->serial, std::move(load));
     co_await waiter;
 }
 

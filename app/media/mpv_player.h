@@ -42,7 +42,7 @@ public:
     explicit MpvPlayer(media::PlayerRole role = media::PlayerRole::Main, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
-    QCoro::Task<> open(QString url, bool play) override;
+    QCoro::Task<> open(QString url, bool play, Ms start = Ms(0)) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> seek(Ms position) override;

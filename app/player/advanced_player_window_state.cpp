@@ -2,6 +2,7 @@
 
 #include "backend/crypto.h"
 #include "backend/json_variant.h"
+#include "core/bench_marks.h"
 #include "core/completion.h"
 #include "core/detach.h"
 #include "media/video_surface.h"
@@ -9,6 +10,7 @@
 #include "player/player_sources.h"
 #include "player/player_texts.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -90,8 +92,24 @@ void AdvancedPlayerWindowState::setVideoController(VideoSurface *surface)
 {
     if (m_videoController == surface)
         return;
+    if (m_videoController)
+        disconnect(m_videoController, &VideoSurface::frameRendered, this, nullptr);
     m_videoController = surface;
+    if (surface)
+        connect(surface, &VideoSurface::frameRendered, this, &AdvancedPlayerWindowState::onFrame);
     notify();
+}
+
+void AdvancedPlayerWindowState::onFrame()
+{
+    if (!m_awaitingFrame)
+        return;
+    m_awaitingFrame = false;
+    core::benchMark("first-frame");
+    // The benchmarks time a player to its first picture and need no more of it.
+    static const bool exitAfterFrame = qEnvironmentVariableIsSet("YARLO_EXIT_AFTER_FIRST_FRAME");
+    if (exitAfterFrame)
+        QCoreApplication::exit(0);
 }
 
 // --- life cycle ---
@@ -121,8 +139,11 @@ void AdvancedPlayerWindowState::initState()
 void AdvancedPlayerWindowState::subscribe()
 {
     MediaPlayer *player = m_player;
-    m_subscriptions.append(connect(player, &MediaPlayer::positionChanged, this,
-        [this](std::chrono::milliseconds position) { onPosition(position); }));
+    m_subscriptions.append(connect(
+        player, &MediaPlayer::positionChanged, this, [this](std::chrono::milliseconds position) {
+            onPosition(position);
+            wakePolls();
+        }));
     m_subscriptions.append(connect(
         player, &MediaPlayer::durationChanged, this, [this](std::chrono::milliseconds duration) {
             if (!m_shown)
@@ -130,6 +151,7 @@ void AdvancedPlayerWindowState::subscribe()
             m_duration = duration;
             notify();
             refreshMediaReady();
+            wakePolls();
         }));
     m_subscriptions.append(
         connect(player, &MediaPlayer::bufferingChanged, this, [this](bool buffering) {
@@ -138,9 +160,13 @@ void AdvancedPlayerWindowState::subscribe()
                 notify();
             }
             refreshMediaReady();
+            wakePolls();
         }));
-    m_subscriptions.append(connect(player, &MediaPlayer::bufferedPositionChanged, this,
-        [this](std::chrono::milliseconds) { refreshMediaReady(); }));
+    m_subscriptions.append(connect(
+        player, &MediaPlayer::bufferedPositionChanged, this, [this](std::chrono::milliseconds) {
+            refreshMediaReady();
+            wakePolls();
+        }));
     m_subscriptions.append(
         connect(player, &MediaPlayer::completedChanged, this, [this](bool completed) {
             if (completed)
@@ -187,6 +213,7 @@ QCoro::Task<> AdvancedPlayerWindowState::initialize()
     if (m_initialized || !m_shown)
         co_return;
     m_initialized = true;
+    core::benchMark("initialize");
     QPointer guard(this);
     const std::shared_ptr<PreferencesStore> store = co_await openStore();
     if (!guard)

@@ -15,6 +15,7 @@
 
 #include "backend/pc_api.h"
 #include "backend/vod.h"
+#include "core/completion.h"
 #include "core/json.h"
 #include "danmaku/danmaku_item.h"
 #include "danmaku/danmaku_settings.h"
@@ -25,6 +26,7 @@
 #include "state/preferences_store.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -245,10 +247,14 @@ signals:
 
 private:
     void notify() { emit changed(); }
+    // The open sequence's polls wait out their interval, or until the engine reports news.
+    QCoro::Task<> pollPause(QDeadlineTimer until);
+    void wakePolls();
     // groups, then the first source and episode, from the arguments.
     void chooseSources();
     void subscribe();
     void onFirstFrame();
+    void onFrame();
     // The fields an opened episode starts from (position, duration, the danmaku rows).
     void resetEpisodeProgress();
     Json historyRecord(qint64 id) const;
@@ -342,6 +348,12 @@ private:
     // The open episode has started playing: before that its position says nothing, and saving
     // it would put the stored progress back to the start.
     bool m_episodeStarted = false;
+    // The open episode stands at its start position and its first picture there is still to
+    // be drawn (marked for the benchmarks).
+    bool m_awaitingFrame = false;
+    std::vector<core::Completion<>> m_polls;
+    // Where the engine was asked to open the current episode, in seconds (0: its start).
+    qint64 m_openedAtSeconds = 0;
     bool m_shown = false;
     bool m_disposed = false;
 };

@@ -6,6 +6,7 @@
 
 #include "player/advanced_player_window_state.h"
 
+#include "core/bench_marks.h"
 #include "core/completion.h"
 #include "core/detach.h"
 #include "core/errors.h"
@@ -13,7 +14,10 @@
 #include "player/player_sources.h"
 #include "player/player_texts.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -112,6 +116,7 @@ QCoro::Task<> AdvancedPlayerWindowState::switchEpisode(
         const QString address = co_await resolveUrl(source, episode);
         if (!guard)
             co_return;
+        core::benchMark("resolved", address);
 
         m_fromIndex = source;
         m_urlIndex = episode;
@@ -120,30 +125,36 @@ QCoro::Task<> AdvancedPlayerWindowState::switchEpisode(
         if (!m_player)
             throw AppError(adv::texts::kLoadFailed);
 
-        const bool opened
-            = co_await core::within(m_player->open(address, false), m_timings.openTimeout);
-        if (!guard)
-            co_return;
-        if (!opened)
-            throw AppError(adv::texts::kOpenTimeout);
-        if (!m_player)
-            throw AppError(adv::texts::kLoadFailed);
-        co_await m_player->setRate(m_rate);
-        if (!guard)
-            co_return;
-
+        // The position to start from is known before the open: the engine opens there, and the
+        // verified move below finds it already in place.
         qint64 resume = resumeSeconds;
         if (initial) {
             const std::optional<QString> stored
                 = json::textForm(json::at(m_args.payload, "progress_seconds"));
             resume = stored ? json::tryParseInteger(*stored).value_or(0) : 0;
         }
+        std::optional<qint64> pending;
         if (resume > kResumeThreshold)
-            m_pendingSeekSeconds = resume;
+            pending = resume;
         else if (m_autoSkip && m_introSeconds >= 1)
-            m_pendingSeekSeconds = m_introSeconds;
-        else
-            m_pendingSeekSeconds.reset();
+            pending = m_introSeconds;
+        m_openedAtSeconds = pending.value_or(0);
+
+        const bool opened = co_await core::within(
+            m_player->open(address, false, std::chrono::seconds(m_openedAtSeconds)),
+            m_timings.openTimeout);
+        if (!guard)
+            co_return;
+        if (!opened)
+            throw AppError(adv::texts::kOpenTimeout);
+        core::benchMark("opened");
+        if (!m_player)
+            throw AppError(adv::texts::kLoadFailed);
+        co_await m_player->setRate(m_rate);
+        if (!guard)
+            co_return;
+
+        m_pendingSeekSeconds = pending;
         m_pendingSeekIsResume = resume > kResumeThreshold;
         m_pendingSeekGeneration = generation;
 
@@ -159,6 +170,8 @@ QCoro::Task<> AdvancedPlayerWindowState::switchEpisode(
             co_return;
         if (!arrived)
             throw AppError(adv::texts::kSeekFailed);
+        core::benchMark("positioned");
+        m_awaitingFrame = true;
 
         if (m_loadGeneration != generation)
             co_return; // a newer sequence owns the screen now
@@ -200,16 +213,37 @@ void AdvancedPlayerWindowState::refreshMediaReady()
                                                     applyPendingSeek(m_loadGeneration)));
 }
 
+void AdvancedPlayerWindowState::wakePolls()
+{
+    for (core::Completion<> &poll : std::exchange(m_polls, {}))
+        poll.succeed();
+}
+
+QCoro::Task<> AdvancedPlayerWindowState::pollPause(QDeadlineTimer until)
+{
+    std::erase_if(m_polls, [](const core::Completion<> &poll) { return poll.done(); });
+    core::Completion<> wake;
+    m_polls.push_back(wake);
+    // Not tied to this object: a screen that goes while a sequence waits still lets it end.
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, until.remainingTime())),
+        QCoreApplication::instance(), [wake]() mutable { wake.succeed(); });
+    co_await wake;
+}
+
 QCoro::Task<bool> AdvancedPlayerWindowState::waitForMediaReady(int generation)
 {
     QPointer guard(this);
     for (int poll = 0; poll < kReadyPolls && m_loadGeneration == generation; ++poll) {
-        refreshMediaReady();
-        if (m_mediaReady)
-            co_return true;
-        co_await QCoro::sleepFor(m_timings.poll);
-        if (!guard)
-            co_return false;
+        // A poll interval, in which news from the engine is looked at as it comes.
+        const QDeadlineTimer next(m_timings.poll);
+        do {
+            refreshMediaReady();
+            if (m_mediaReady)
+                co_return true;
+            co_await pollPause(next);
+            if (!guard)
+                co_return false;
+        } while (!next.hasExpired() && m_loadGeneration == generation);
     }
     co_return false;
 }
@@ -250,25 +284,41 @@ QCoro::Task<bool> AdvancedPlayerWindowState::applyPendingSeek(int generation)
     const qint64 target = std::clamp<qint64>(*m_pendingSeekSeconds, 0, wholeDuration - 1);
     m_seekInFlight = true;
     QPointer guard(this);
-    try {
-        co_await m_player->seek(std::chrono::seconds(target));
-    } catch (...) {
-        if (guard)
-            m_seekInFlight = false;
-        throw;
+    // Opened at the target itself, the engine is there already; anything else takes a seek.
+    const bool openedThere = m_openedAtSeconds == target
+        && std::abs(m_player->position().count() - target * 1000) <= kArrivalToleranceMs;
+    if (!openedThere) {
+        try {
+            co_await m_player->seek(std::chrono::seconds(target));
+        } catch (...) {
+            if (guard)
+                m_seekInFlight = false;
+            throw;
+        }
+        if (!guard)
+            co_return false;
     }
-    if (!guard)
-        co_return false;
 
     for (int poll = 0; poll < kSeekCheckPolls; ++poll) {
         if (m_loadGeneration != generation || !m_player) {
             m_seekInFlight = false;
             co_return false;
         }
-        const Ms engine = m_player->position();
-        if (std::abs(engine.count() - m_position.count()) > kCatchUpMs)
-            m_position = engine;
-        if (std::abs(engine.count() - target * 1000) <= kArrivalToleranceMs && !m_buffering) {
+        const QDeadlineTimer next(m_timings.poll);
+        bool arrived = false;
+        do {
+            const Ms engine = m_player->position();
+            if (std::abs(engine.count() - m_position.count()) > kCatchUpMs)
+                m_position = engine;
+            arrived
+                = std::abs(engine.count() - target * 1000) <= kArrivalToleranceMs && !m_buffering;
+            if (arrived)
+                break;
+            co_await pollPause(next);
+            if (!guard)
+                co_return false;
+        } while (!next.hasExpired() && m_loadGeneration == generation && m_player);
+        if (arrived) {
             const bool resumed = m_pendingSeekIsResume;
             m_pendingSeekSeconds.reset();
             m_pendingSeekIsResume = false;
@@ -281,9 +331,6 @@ QCoro::Task<bool> AdvancedPlayerWindowState::applyPendingSeek(int generation)
             m_seekInFlight = false;
             co_return true;
         }
-        co_await QCoro::sleepFor(m_timings.poll);
-        if (!guard)
-            co_return false;
     }
     m_seekInFlight = false;
     co_return false;

@@ -89,6 +89,7 @@ QCoro::Task<> AdvancedPlayerWindowState::saveHistory()
 void AdvancedPlayerWindowState::resetEpisodeProgress()
 {
     m_episodeStarted = false;
+    m_awaitingFrame = false;
     m_position = Ms(0);
     m_duration = Ms(0);
     m_lastPositionMs = -1;

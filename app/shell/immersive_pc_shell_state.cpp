@@ -1,5 +1,6 @@
 #include "shell/immersive_pc_shell_state.h"
 
+#include "core/bench_marks.h"
 #include "core/detach.h"
 #include "shell/rail_channels.h"
 #include "shell/shell_texts.h"
@@ -484,6 +485,7 @@ QCoro::Task<> ImmersivePcShellState::play(Vod vod, QString watchRoomCode)
 {
     if (m_preparingPlayback || !m_pc)
         co_return;
+    core::benchMark("play");
     QPointer guard(this);
     const bool allowed = co_await ensureCanPlay();
     if (!guard || !allowed || m_preparingPlayback || !m_pc)
@@ -494,6 +496,7 @@ QCoro::Task<> ImmersivePcShellState::play(Vod vod, QString watchRoomCode)
         const Vod detailed = co_await m_pc->details(vod);
         if (!guard)
             co_return;
+        core::benchMark("details");
         QString url = detailed.playUrl();
         if (url.isEmpty())
             url = vod.playUrl();
@@ -556,6 +559,7 @@ QCoro::Task<> ImmersivePcShellState::spawnPlayer(Json payload, QString title, QS
     const QString program = m_playerExecutable.isEmpty() ? QCoreApplication::applicationFilePath()
                                                          : m_playerExecutable;
     // No shell between us and the player: each argument arrives as it is.
+    core::benchMark("spawn");
     if (!QProcess::startDetached(program, PlayerArgs::build(title, url, path))) {
         payload::remove(path);
         throw AppError(imm::texts::kPlayerNotStarted);

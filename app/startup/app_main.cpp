@@ -1,6 +1,7 @@
 #include "startup/app_main.h"
 
 #include "backend/backend_address.h"
+#include "core/bench_marks.h"
 #include "media/media_player.h"
 #include "startup/runtime_package.h"
 #include "startup/scene_graphics.h"
@@ -152,9 +153,11 @@ void prepareApplication()
 QCoro::Task<> main(QStringList arguments)
 {
     // The toolkit is up (the host created the application object); both roles play video.
+    core::benchMark("process-start");
     media::initEngine();
     co_await loadRuntimePackageConfig();
     co_await resolveBackendUrl();
+    core::benchMark("address");
     const std::optional<PlayerArgs> playerArgs = PlayerArgs::tryParse(arguments);
     // The payload is read once; the file holds the viewer's context and goes now.
     if (playerArgs && !playerArgs->payload.empty())

@@ -63,10 +63,11 @@ void FakeMediaPlayer::after(Ms delay, std::function<void()> action)
     QTimer::singleShot(delay, this, std::move(action));
 }
 
-QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
+QCoro::Task<> FakeMediaPlayer::open(QString url, bool play, Ms start)
 {
     m_calls << QStringLiteral("open %1 %2")
-                   .arg(url, play ? QStringLiteral("play") : QStringLiteral("paused"));
+                   .arg(url, play ? QStringLiteral("play") : QStringLiteral("paused"))
+            + (start > Ms(0) ? QStringLiteral(" at %1").arg(start.count()) : QString());
     if (disposed())
         throw AppError(media::disposedText());
     media::playableAddress(url);
@@ -90,6 +91,7 @@ QCoro::Task<> FakeMediaPlayer::open(QString url, bool play)
     PendingOpen pending;
     pending.media = m_media.value(url.trimmed(), m_defaultMedia);
     pending.play = play;
+    pending.start = start;
     pending.generation = generation;
     m_wantPlay = play;
     m_open = pending;
@@ -111,6 +113,11 @@ void FakeMediaPlayer::finishOpen(int generation)
     m_open.reset();
     m_current = pending.media;
     m_loaded = true;
+    if (pending.start > Ms(0) && !m_current.startIgnored) {
+        const Ms at = std::min(pending.start, m_current.duration);
+        m_exactPosition = double(at.count());
+        reportPosition(at);
+    }
     reportPlaying(m_wantPlay);
     pending.waiter.succeed();
     std::vector<std::pair<media::EngineWaiter, Ms>> seeks;

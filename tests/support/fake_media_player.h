@@ -52,6 +52,8 @@ public:
         std::optional<Ms> openDelay = Ms(0);
         // A non-empty text makes the open fail with it (after openDelay).
         QString openError;
+        // The open ignores a start position (as a stream that cannot seek does).
+        bool startIgnored = false;
     };
 
     enum class Landing {
@@ -121,7 +123,7 @@ public:
     media::PlayerRole role() const { return m_role; }
 
     // --- the interface ---
-    QCoro::Task<> open(QString url, bool play) override;
+    QCoro::Task<> open(QString url, bool play, Ms start = Ms(0)) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> seek(Ms position) override;
@@ -134,6 +136,7 @@ private:
         media::EngineWaiter waiter;
         Media media;
         bool play = false;
+        Ms start { 0 };
         int generation = 0;
     };
 

@@ -110,6 +110,20 @@ TYPED_TEST(MediaEngineContract, OpensPausedReportsTheLengthAndStaysPut)
     EXPECT_FALSE(states.contains(QStringLiteral("playing 1")));
 }
 
+// A start position given to the open is where the media opens: no seek is needed after it.
+TYPED_TEST(MediaEngineContract, OpensAtTheStartPositionItIsGiven)
+{
+    runTask(this->player->open(TypeParam::clip(), false, 6s), 20s);
+    ASSERT_TRUE(spinUntil(
+        [&] { return this->player->duration() > Ms(0) && !this->player->buffering(); }, 10s));
+    EXPECT_NEAR(this->player->positionMs(), 6000, 300);
+    EXPECT_FALSE(this->player->playing());
+    // Playing goes on from there.
+    runTask(this->player->play());
+    spinFor(600ms);
+    EXPECT_GT(this->player->positionMs(), 6200);
+}
+
 TYPED_TEST(MediaEngineContract, PlayAndPauseStartAndStopTheClock)
 {
     this->openClip(true);

@@ -32,21 +32,25 @@ TEST_F(OpenSequence, StartsAtTheStoredProgressOrAfterTheIntro)
         int intro;
         bool autoSkip;
         std::chrono::milliseconds duration;
-        std::optional<qint64> seekMs;
+        std::optional<qint64> openAtMs; // the start the engine is opened at
+        std::optional<qint64> seekMs; // a seek after the open, when one is needed
         const char *hint;
     };
     const Case cases[] = {
-        { "resume", 125, 0, true, 1500s, 125000, "已继续上次播放位置 02:05" },
-        { "resume as text", " 125 ", 0, true, 1500s, 125000, "已继续上次播放位置 02:05" },
+        { "resume", 125, 0, true, 1500s, 125000, std::nullopt, "已继续上次播放位置 02:05" },
+        { "resume as text", " 125 ", 0, true, 1500s, 125000, std::nullopt,
+            "已继续上次播放位置 02:05" },
         { "three seconds is no resume; the intro is skipped", 3, 90, true, 1500s, 90000,
-            "已自动跳过 01:30 片头" },
-        { "a resume beats the intro", 200, 90, true, 1500s, 200000, "已继续上次播放位置 03:20" },
-        { "a fraction is no resume", "125.5", 0, true, 1500s, std::nullopt, "" },
-        { "a real number is no resume either", 125.5, 0, true, 1500s, std::nullopt, "" },
-        { "intro off", 0, 90, false, 1500s, std::nullopt, "" },
-        { "beyond the end: one second before it", 700, 0, true, 600s, 599000,
+            std::nullopt, "已自动跳过 01:30 片头" },
+        { "a resume beats the intro", 200, 90, true, 1500s, 200000, std::nullopt,
+            "已继续上次播放位置 03:20" },
+        { "a fraction is no resume", "125.5", 0, true, 1500s, std::nullopt, std::nullopt, "" },
+        { "a real number is no resume either", 125.5, 0, true, 1500s, std::nullopt, std::nullopt,
+            "" },
+        { "intro off", 0, 90, false, 1500s, std::nullopt, std::nullopt, "" },
+        { "beyond the end: one second before it", 700, 0, true, 600s, 700000, 599000,
             "已继续上次播放位置 09:59" },
-        { "media of one second", 9, 0, true, 1s, 0, "已继续上次播放位置 00:00" },
+        { "media of one second", 9, 0, true, 1s, 9000, 0, "已继续上次播放位置 00:00" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +59,8 @@ TEST_F(OpenSequence, StartsAtTheStoredProgressOrAfterTheIntro)
         fake()->setDefaultMedia(Media { .duration = c.duration });
         runTask(state->initialize());
 
-        QStringList expected { QStringLiteral("open http://media.test/ep1.mp4 paused"),
+        QStringList expected { QStringLiteral("open http://media.test/ep1.mp4 paused")
+                + (c.openAtMs ? QStringLiteral(" at %1").arg(*c.openAtMs) : QString()),
             QStringLiteral("rate 1") };
         if (c.seekMs)
             expected << QStringLiteral("seek %1").arg(*c.seekMs);
@@ -89,8 +94,8 @@ TEST_F(OpenSequence, EveryBoundedWaitEndsInTheErrorPanel)
         { "buffering that never ends", Media { .bufferingAfter = 3600s },
             FakeMediaPlayer::Landing::Exact, 2ms, "" },
         // Each try verifies for 80 polls; 450 tries of it take a while even without a pause.
-        { "the seek never arrives", Media { .duration = 1500s }, FakeMediaPlayer::Landing::Never,
-            0ms, "视频加载较慢，暂时无法恢复到目标位置。" },
+        { "the seek never arrives", Media { .duration = 1500s, .startIgnored = true },
+            FakeMediaPlayer::Landing::Never, 0ms, "视频加载较慢，暂时无法恢复到目标位置。" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +198,8 @@ TEST_F(OpenSequence, SwitchingKeepsTheEpisodeAndThePositionAcrossSources)
     EXPECT_EQ(state->fromIndex(), 1);
     EXPECT_EQ(state->urlIndex(), 1); // 第3集 and 03 share the number
     EXPECT_EQ(calls(),
-        QStringList({ QStringLiteral("open http://b.test/3.mp4 paused"), QStringLiteral("rate 1"),
-            QStringLiteral("seek 42000"), QStringLiteral("play") }));
+        QStringList({ QStringLiteral("open http://b.test/3.mp4 paused at 42000"),
+            QStringLiteral("rate 1"), QStringLiteral("play") }));
     EXPECT_EQ(state->hintText(), QStringLiteral("已继续上次播放位置 00:42"));
     // The episode left was saved first, with where it was left.
     const Json history = storedHistory();
@@ -299,10 +304,11 @@ TEST_F(OpenSequence, AnEpisodeWithoutAddressOrASourceWithoutEpisodesFails)
 
 TEST_F(OpenSequence, ReadinessThatComesLateStillSeeksOnce)
 {
-    // Duration first, buffering a while longer: the pending seek goes out when both are in.
+    // Duration first, buffering a while longer, and media that cannot open at a position: the
+    // pending seek goes out once, when both are in.
     auto state = make(argsOf(seriesPayload(1, { { "progress_seconds", 61 } })));
-    fake()->setDefaultMedia(
-        Media { .duration = 1500s, .durationAfter = 30ms, .bufferingAfter = 60ms });
+    fake()->setDefaultMedia(Media {
+        .duration = 1500s, .durationAfter = 30ms, .bufferingAfter = 60ms, .startIgnored = true });
     runTask(state->initialize());
     EXPECT_EQ(
         calls().filter(QStringLiteral("seek")), QStringList({ QStringLiteral("seek 61000") }));
