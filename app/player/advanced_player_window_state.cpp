@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr char kPrefVolume[] = "pc_volume";
 constexpr char kPrefDanmakuEnabled[] = "pc_danmaku_enabled";
 constexpr char kPrefDanmakuOpacity[] = "pc_danmaku_opacity";
 constexpr char kPrefDanmakuFontSize[] = "pc_danmaku_font_size";
@@ -35,8 +34,21 @@ QString idText(const Json &record)
 
 AdvancedPlayerWindowState::AdvancedPlayerWindowState(QObject *parent) : QObject(parent)
 {
-    for (QTimer *timer : { &m_controlsTimer, &m_lockButtonTimer, &m_hintTimer })
+    for (QTimer *timer : { &m_controlsTimer, &m_lockButtonTimer, &m_hintTimer, &m_sleepTimer })
         timer->setSingleShot(true);
+    connect(&m_controlsTimer, &QTimer::timeout, this, [this] {
+        if (!m_shown || m_locked || !m_panel.isEmpty())
+            return;
+        m_controlsVisible = false;
+        notify();
+    });
+    connect(&m_lockButtonTimer, &QTimer::timeout, this, [this] {
+        if (!m_shown || !m_locked)
+            return;
+        m_lockButtonVisible = false;
+        notify();
+    });
+    connect(&m_sleepTimer, &QTimer::timeout, this, &AdvancedPlayerWindowState::onSleepTimer);
     connect(&m_hintTimer, &QTimer::timeout, this, [this] {
         if (!m_shown)
             return;
@@ -252,7 +264,7 @@ QCoro::Task<> AdvancedPlayerWindowState::initialize()
             m_danmakuSpeed = clampDanmakuSpeed(real(kPrefDanmakuSpeed, danmaku::kDefaultSpeed));
             m_danmakuDisplayArea = clampDanmakuDisplayArea(
                 real(kPrefDanmakuDisplayArea, danmaku::kDefaultDisplayArea));
-            const double stored = real(kPrefVolume, 100);
+            const double stored = real(adv::prefs::kVolume, 100);
             m_volume = std::isnan(stored) ? 100 : std::clamp(stored, 0.0, 100.0);
         } catch (...) {
             // A store that cannot be read leaves the defaults.

@@ -54,6 +54,7 @@ struct AdvTimings {
     Ms controlsHide { 5000 }; // controls hide after the last activity
     Ms lockButtonHide { 2000 }; // the lock button hides while locked
     Ms roomLeave { 3000 }; // what closing waits for leaving a room
+    Ms sleepMinute { 60000 }; // a minute of the sleep countdown
 };
 
 class AdvancedPlayerWindowState : public QObject, public QQmlParserStatus {
@@ -92,9 +93,35 @@ class AdvancedPlayerWindowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double rate READ rate NOTIFY changed)
     Q_PROPERTY(double volume READ volume NOTIFY changed)
     Q_PROPERTY(bool danmakuEnabled READ danmakuEnabled NOTIFY changed)
+    Q_PROPERTY(bool sendingDanmaku READ sendingDanmaku NOTIFY changed)
     Q_PROPERTY(bool loved READ loved NOTIFY changed)
     Q_PROPERTY(bool inRoom READ inRoom NOTIFY changed)
     Q_PROPERTY(bool sleepActive READ sleepActive NOTIFY changed)
+    Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList speedOptions READ speedOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList fitOptions READ fitOptions NOTIFY changed)
+    // The engine's volume as the slider shows it, and whether it is muted.
+    Q_PROPERTY(double engineVolume READ engineVolume NOTIFY changed)
+    // The width the danmaku overlay has, recorded by the layout.
+    Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY changed)
+    // Details column.
+    Q_PROPERTY(QStringList detailTags READ detailTags NOTIFY changed)
+    Q_PROPERTY(QString scoreText READ scoreText NOTIFY changed)
+    Q_PROPERTY(QString hitsText READ hitsText NOTIFY changed)
+    Q_PROPERTY(QString introduction READ introduction NOTIFY changed)
+    Q_PROPERTY(QVariantList episodeTiles READ episodeTiles NOTIFY changed)
+    Q_PROPERTY(QVariantList shownComments READ shownComments NOTIFY changed)
+    Q_PROPERTY(int commentCount READ commentCount NOTIFY changed)
+    Q_PROPERTY(QVariantList relatedTiles READ relatedTiles NOTIFY changed)
+    Q_PROPERTY(QStringList relatedNames READ relatedNames NOTIFY changed)
+    Q_PROPERTY(bool loadingComments READ loadingComments NOTIFY changed)
+    Q_PROPERTY(bool sendingComment READ sendingComment NOTIFY changed)
+    // Skip and sleep.
+    Q_PROPERTY(int introSeconds READ introSeconds NOTIFY changed)
+    Q_PROPERTY(int outroSeconds READ outroSeconds NOTIFY changed)
+    Q_PROPERTY(bool autoSkip READ autoSkip NOTIFY changed)
+    Q_PROPERTY(int sleepMinutes READ sleepMinutes NOTIFY changed)
+    Q_PROPERTY(bool sleepAtEnd READ sleepAtEnd NOTIFY changed)
     Q_PROPERTY(QString danmakuInput READ danmakuInput WRITE setDanmakuInput NOTIFY changed)
     Q_PROPERTY(QString commentInput READ commentInput WRITE setCommentInput NOTIFY changed)
     Q_PROPERTY(
@@ -162,14 +189,47 @@ public:
     void handleEpisodeEnd();
     QCoro::Task<> handlePlaybackCompleted();
 
-    // --- seams the later parts of the player fill ---
+    // --- controls ---
+    enum class KeyPhase { Down, Repeat, Up };
+    // The keys of the screen: whether the key was taken.
+    bool handlePlayerKey(int key, KeyPhase phase);
+    // Activity: the controls (or, while locked, the lock button) show and hide again later.
     void armControls();
+    // Opens a side panel, switches to another, or closes it when it is the one open.
+    void openPanel(const QString &panel);
+    void closePanel();
+    void toggleLock();
+    QCoro::Task<> toggleFullScreen();
+    QCoro::Task<> seekBy(Ms delta);
+    // The arrow keys' volume step: the engine only, nothing stored.
+    QCoro::Task<> changeVolume(double step);
+    // The volume slider: the engine and the store.
+    QCoro::Task<> setVolume(double value);
+    QCoro::Task<> chooseSpeed(double speed);
+    void chooseFit(PictureFit::Value fit);
+
+    // --- details, discussion, favorites ---
+    QCoro::Task<> sendComment(QString text);
+    QCoro::Task<> toggleLoved();
+
+    // --- episode end, skip, sleep ---
+    QCoro::Task<> saveSkip(int intro, int outro, bool enabled);
+    void startSleep(int minutes);
+    void setSleepAtEnd(bool value);
+    void disableSleep();
+    // The sleep panel's status line at this moment.
+    QString sleepStatus() const;
+    std::optional<QDateTime> sleepDeadline() const { return m_sleepDeadline; }
+
+    // --- seams the later parts of the player fill ---
     void resetDanmakuTimeline();
     QCoro::Task<> loadDanmaku();
     void updateDanmaku(Ms position);
     void stopDanmakuTicker();
     QCoro::Task<> loadCommentsAndRelated();
     QCoro::Task<> openWatchTogether(QString suggestedCode = QString());
+    QCoro::Task<> setDanmakuEnabled(bool enabled);
+    QCoro::Task<> sendDanmaku(QString text);
     QCoro::Task<> leaveWatchRoom(bool silent = false);
 
     // --- what the screen reads ---
@@ -198,6 +258,7 @@ public:
     double rate() const { return m_rate; }
     double volume() const { return m_volume; }
     bool danmakuEnabled() const { return m_danmakuEnabled; }
+    bool sendingDanmaku() const { return m_sendingDanmaku; }
     AdvDanmakuSettings danmakuSettings() const
     {
         return { m_danmakuOpacity, m_danmakuFontSize, m_danmakuSpeed, m_danmakuDisplayArea };
@@ -213,6 +274,27 @@ public:
     int loadGeneration() const { return m_loadGeneration; }
     std::optional<qint64> pendingSeekSeconds() const { return m_pendingSeekSeconds; }
     bool mediaReady() const { return m_mediaReady; }
+    QString panelTitle() const;
+    QVariantList speedOptions() const;
+    QVariantList fitOptions() const;
+    double engineVolume() const;
+    double viewportWidth() const { return m_viewportWidth; }
+    void setViewportWidth(double width);
+    QStringList detailTags() const;
+    QString scoreText() const;
+    QString hitsText() const;
+    QString introduction() const;
+    QVariantList episodeTiles() const;
+    QVariantList shownComments() const;
+    int commentCount() const { return int(m_comments.size()); }
+    const Json &comments() const { return m_comments; }
+    const QList<Vod> &related() const { return m_related; }
+    QVariantList relatedTiles() const;
+    QStringList relatedNames() const;
+    bool loadingComments() const { return m_loadingComments; }
+    bool sendingComment() const { return m_sendingComment; }
+    int sleepMinutes() const { return m_sleepMinutes; }
+    bool sleepAtEnd() const { return m_sleepAtEnd; }
     QString danmakuInput() const { return m_danmakuInput; }
     void setDanmakuInput(const QString &text);
     QString commentInput() const { return m_commentInput; }
@@ -231,6 +313,28 @@ public:
     // The progress slider while dragged.
     Q_INVOKABLE void seekTo(qint64 positionMs);
     Q_INVOKABLE void startClose();
+    // Keys as QML hands them over: pressed ones, `repeat` for those the key's repeat sends.
+    Q_INVOKABLE bool handleKey(int key, bool repeat);
+    Q_INVOKABLE void activity() { armControls(); }
+    Q_INVOKABLE void startOpenPanel(const QString &panel) { openPanel(panel); }
+    Q_INVOKABLE void startClosePanel() { closePanel(); }
+    Q_INVOKABLE void startToggleLock() { toggleLock(); }
+    Q_INVOKABLE void startToggleFullScreen();
+    Q_INVOKABLE void startSetVolume(double value);
+    Q_INVOKABLE void toggleVolumeSlider();
+    Q_INVOKABLE void startChooseSpeed(int index);
+    Q_INVOKABLE void startChooseFit(int index);
+    Q_INVOKABLE void startSendComment(const QString &text);
+    Q_INVOKABLE void startToggleLoved();
+    Q_INVOKABLE void startSaveSkip(int intro, int outro, bool enabled);
+    Q_INVOKABLE void startStartSleep(int minutes) { startSleep(minutes); }
+    Q_INVOKABLE void startSetSleepAtEnd(bool value) { setSleepAtEnd(value); }
+    Q_INVOKABLE void startDisableSleep() { disableSleep(); }
+    Q_INVOKABLE QString currentSleepStatus() const { return sleepStatus(); }
+    Q_INVOKABLE bool sleepCountdownRunning() const;
+    Q_INVOKABLE void startSetDanmakuEnabled(bool enabled);
+    Q_INVOKABLE void startSendDanmaku(const QString &text);
+    Q_INVOKABLE void startOpenWatchTogether();
     // The clock text of a position, for the progress row.
     Q_INVOKABLE QString formatMs(qint64 ms) const;
 
@@ -255,6 +359,7 @@ private:
     void subscribe();
     void onFirstFrame();
     void onFrame();
+    void onSleepTimer();
     // The fields an opened episode starts from (position, duration, the danmaku rows).
     void resetEpisodeProgress();
     Json historyRecord(qint64 id) const;

@@ -1,10 +1,10 @@
-// Seams of the player's later parts: the controls' auto-hide, the danmaku feed and its ticker,
-// the details column's comments and related titles, and the watch-together room. Each keeps the
-// signature its callers use; until its part is in, it does nothing.
+// Seams of the player's later parts: the danmaku feed, its ticker, sending and its switch, and
+// the watch-together room. Each keeps the signature its callers use; until its part is in, it
+// does (almost) nothing.
 
 #include "player/advanced_player_window_state.h"
 
-void AdvancedPlayerWindowState::armControls() { }
+#include "core/detach.h"
 
 void AdvancedPlayerWindowState::resetDanmakuTimeline()
 {
@@ -20,11 +20,6 @@ void AdvancedPlayerWindowState::updateDanmaku(Ms) { }
 
 void AdvancedPlayerWindowState::stopDanmakuTicker() { }
 
-QCoro::Task<> AdvancedPlayerWindowState::loadCommentsAndRelated()
-{
-    co_return;
-}
-
 QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString)
 {
     co_return;
@@ -33,4 +28,31 @@ QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString)
 QCoro::Task<> AdvancedPlayerWindowState::leaveWatchRoom(bool)
 {
     co_return;
+}
+
+QCoro::Task<> AdvancedPlayerWindowState::setDanmakuEnabled(bool enabled)
+{
+    m_danmakuEnabled = enabled;
+    notify();
+    co_return;
+}
+
+QCoro::Task<> AdvancedPlayerWindowState::sendDanmaku(QString)
+{
+    co_return;
+}
+
+void AdvancedPlayerWindowState::startSetDanmakuEnabled(bool enabled)
+{
+    core::detach(setDanmakuEnabled(enabled));
+}
+
+void AdvancedPlayerWindowState::startSendDanmaku(const QString &text)
+{
+    core::detach(sendDanmaku(text));
+}
+
+void AdvancedPlayerWindowState::startOpenWatchTogether()
+{
+    core::detach(openWatchTogether());
 }

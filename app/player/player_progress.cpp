@@ -4,8 +4,10 @@
 #include "player/advanced_player_window_state.h"
 
 #include "core/detach.h"
+#include "core/errors.h"
 #include "player/player_helpers.h"
 #include "player/player_sources.h"
+#include "player/player_texts.h"
 
 #include <QDateTime>
 
@@ -19,6 +21,13 @@ constexpr qint64 kJumpMs = 1800;
 constexpr qint64 kBackStepMs = 250;
 // Position events come several times a second; the screen is redrawn every half second.
 constexpr qint64 kRedrawStepMs = 500;
+// Pausing at the end of an episode: when this little or less is left.
+constexpr std::chrono::milliseconds kSleepAtEndWindow { 650 };
+// The outro rule leaves media alone that is not this much longer than intro and outro.
+constexpr qint64 kOutroMargin = 3;
+constexpr int kSkipLimit = 300;
+constexpr int kSleepMinimum = 5;
+constexpr int kSleepMaximum = 120;
 
 QCoro::Task<> uploadHistory(PcApi api, Json record, QString token)
 {
@@ -31,6 +40,9 @@ QCoro::Task<> uploadHistory(PcApi api, Json record, QString token)
 Json AdvancedPlayerWindowState::historyRecord(qint64 id) const
 {
     Json record = m_args.payload.is_object() ? m_args.payload : Json::object();
+    // A room is joined once, from the main window's hand-over: a record kept with its code would
+    // offer to join a room long left whenever the title is continued later.
+    record.erase("watch_room_code");
     const Json source = m_groups.empty()
         ? Json::object()
         : m_groups[std::size_t(adv::clampIndex(m_fromIndex, m_groups.size()))];
@@ -124,9 +136,157 @@ void AdvancedPlayerWindowState::onPosition(Ms position)
     refreshMediaReady();
 }
 
-void AdvancedPlayerWindowState::handleEpisodeEnd() { }
+void AdvancedPlayerWindowState::handleEpisodeEnd()
+{
+    if (m_switching || m_duration <= Ms(0))
+        return;
+    const Ms remaining = m_duration - m_position;
+    if (m_sleepAtEnd && remaining <= kSleepAtEndWindow) {
+        m_sleepAtEnd = false;
+        if (m_player)
+            core::detach(m_player->pause());
+        showHint(adv::texts::kPausedAtEpisodeEnd);
+        notify();
+        return;
+    }
+    const qint64 wholeDuration = m_duration.count() / 1000;
+    // Short media are never cut: the outro needs room after the intro.
+    if (m_autoSkip && m_outroSeconds > 0 && hasNext() && m_player && m_player->playing()
+        && wholeDuration > m_introSeconds + m_outroSeconds + kOutroMargin
+        && m_position.count() / 1000 >= 1 && remaining.count() / 1000 <= m_outroSeconds) {
+        showHint(adv::texts::kOutroSkipped);
+        core::detach(switchEpisode(m_fromIndex, m_urlIndex + 1));
+    }
+}
 
 QCoro::Task<> AdvancedPlayerWindowState::handlePlaybackCompleted()
 {
-    co_return;
+    if (m_switching || m_loading)
+        co_return;
+    QPointer guard(this);
+    co_await saveHistory();
+    if (!guard)
+        co_return;
+    if (m_sleepAtEnd) {
+        m_sleepAtEnd = false;
+        if (m_player)
+            co_await m_player->pause();
+        if (!guard)
+            co_return;
+        if (m_shown)
+            notify();
+        showHint(adv::texts::kPausedAtEpisodeEnd);
+        co_return;
+    }
+    if (hasNext()) {
+        showHint(adv::texts::kCompletedNext);
+        co_await switchEpisode(m_fromIndex, m_urlIndex + 1);
+        co_return;
+    }
+    showHint(adv::texts::kCompletedLast);
+}
+
+// --- intro and outro ---
+
+QCoro::Task<> AdvancedPlayerWindowState::saveSkip(int intro, int outro, bool enabled)
+{
+    m_introSeconds = std::clamp(intro, 0, kSkipLimit);
+    m_outroSeconds = std::clamp(outro, 0, kSkipLimit);
+    m_autoSkip = enabled;
+    notify();
+    QPointer guard(this);
+    const std::shared_ptr<PreferencesStore> store = co_await openStore();
+    if (!guard)
+        co_return;
+    if (store) {
+        try {
+            const QString scope = this->scope();
+            store->setInteger(QLatin1String(adv::prefs::kSkipIntro) + scope, m_introSeconds);
+            store->setInteger(QLatin1String(adv::prefs::kSkipOutro) + scope, m_outroSeconds);
+            store->setTruth(QLatin1String(adv::prefs::kAutoSkip) + scope, m_autoSkip);
+        } catch (...) {
+            showHint(cleanError(std::current_exception()));
+            co_return;
+        }
+    }
+    // Inside the intro now: over it at once. Not while an episode opens, after a failed open or
+    // without one: the position says nothing then, and the jump would take the place of the
+    // open's own start position.
+    if (m_autoSkip && m_introSeconds > 0 && m_position.count() / 1000 < m_introSeconds
+        && !m_switching && m_loadError.isEmpty() && !m_currentUrl.isEmpty()) {
+        m_pendingSeekSeconds = m_introSeconds;
+        m_pendingSeekIsResume = false;
+        m_pendingSeekGeneration = m_loadGeneration;
+        refreshMediaReady();
+        co_await waitForPendingSeek(m_loadGeneration);
+        if (!guard)
+            co_return;
+    }
+    showHint(adv::texts::kSkipSaved);
+}
+
+// --- sleep ---
+
+void AdvancedPlayerWindowState::startSleep(int minutes)
+{
+    m_sleepTimer.stop();
+    const int m = std::clamp(minutes, kSleepMinimum, kSleepMaximum);
+    m_sleepMinutes = m;
+    m_sleepDeadline = QDateTime::currentDateTime().addSecs(qint64(m) * 60);
+    m_sleepAtEnd = false;
+    notify();
+    m_sleepTimer.start(m_timings.sleepMinute * m);
+    showHint(QString::number(m) + adv::texts::kSleepStartedSuffix);
+}
+
+void AdvancedPlayerWindowState::onSleepTimer()
+{
+    core::detach([](QPointer<AdvancedPlayerWindowState> self) -> QCoro::Task<> {
+        if (!self || !self->m_player)
+            co_return;
+        co_await self->m_player->pause();
+        if (!self || !self->m_shown)
+            co_return;
+        self->m_sleepDeadline.reset();
+        self->notify();
+        self->showHint(adv::texts::kSleepEnded);
+    }(this));
+}
+
+void AdvancedPlayerWindowState::setSleepAtEnd(bool value)
+{
+    m_sleepTimer.stop();
+    m_sleepDeadline.reset();
+    m_sleepAtEnd = value;
+    notify();
+}
+
+void AdvancedPlayerWindowState::disableSleep()
+{
+    m_sleepTimer.stop();
+    m_sleepDeadline.reset();
+    m_sleepAtEnd = false;
+    notify();
+}
+
+bool AdvancedPlayerWindowState::sleepCountdownRunning() const
+{
+    return m_sleepDeadline && QDateTime::currentDateTime() < *m_sleepDeadline;
+}
+
+QString AdvancedPlayerWindowState::sleepStatus() const
+{
+    if (sleepCountdownRunning()) {
+        const qint64 left = QDateTime::currentDateTime().msecsTo(*m_sleepDeadline);
+        return adv::texts::kSleepRemainingBefore + adv::format(Ms(left))
+            + adv::texts::kSleepRemainingAfter;
+    }
+    if (m_sleepAtEnd)
+        return adv::texts::kSleepAtEnd;
+    return adv::texts::kSleepOff;
+}
+
+void AdvancedPlayerWindowState::startSaveSkip(int intro, int outro, bool enabled)
+{
+    core::detach(saveSkip(intro, outro, enabled));
 }

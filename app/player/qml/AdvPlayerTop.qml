@@ -10,9 +10,11 @@ Item {
     property string title: ""
     signal back()
     signal closeClicked()
+    signal fitClicked()
 
     readonly property QtObject texts: QtObject {
         readonly property string back: "返回"
+        readonly property string fit: "画面比例"
         readonly property string minimise: "最小化"
         readonly property string maximise: "最大化 / 还原"
         readonly property string close: "关闭"
@@ -67,6 +69,13 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
+        AdvTextAction {
+            objectName: "playerFit"
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.texts.fit
+            onClicked: bar.fitClicked()
+        }
+        Item { width: 8; height: 1 }
         ImmWindowButton {
             objectName: "playerMinimise"
             icon: "remove"

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Window
 import Yarlo
 
-// The player screen for one title: the top bar, the picture with its bars and overlays, and
-// the details column; on black. Its state does the work (AdvancedPlayerWindowState); `leave`
-// says the viewer closed it.
+// The player screen for one title, on black. Windowed: the top bar, the picture with its bars
+// and overlays, the details column at the right. Full screen: the picture over the whole window
+// with its bars over it. Locked: the picture alone and, after any activity, the lock button.
+// The state does the work (AdvancedPlayerWindowState); `leave` says the viewer closed it.
 FocusScope {
     id: root
     objectName: "advancedPlayerWindow"
@@ -24,53 +25,68 @@ FocusScope {
         onKeyboardFocusRequested: keys.forceActiveFocus()
     }
 
+    readonly property bool fullScreen: playerState.fullScreen
+    readonly property bool locked: playerState.locked
+
     Rectangle {
         anchors.fill: parent
         color: "#000000"
     }
 
-    // Takes the keys and any click that no control takes.
+    // The player's keys. Text inputs are not inside it, so a key typed into one never reaches
+    // it, and an arrow at an input's edge neither seeks nor changes the volume.
     Item {
         id: keys
         objectName: "playerKeys"
         anchors.fill: parent
         focus: true
-        MouseArea {
-            anchors.fill: parent
-            onPressed: function(mouse) {
-                keys.forceActiveFocus()
-                mouse.accepted = false
-            }
+        Keys.onPressed: function(event) {
+            event.accepted = playerState.handleKey(event.key, event.isAutoRepeat)
+        }
+    }
+
+    // Moving the pointer is activity; a tap that no control takes gives the keys back to the
+    // player.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onPositionChanged: playerState.activity()
+        onPressed: function(mouse) {
+            keys.forceActiveFocus()
+            playerState.activity()
+            mouse.accepted = false
         }
     }
 
     AdvPlayerTop {
         id: top
+        objectName: "playerTop"
+        visible: !root.fullScreen && !root.locked
         anchors.left: parent.left
         anchors.right: parent.right
         title: playerState.displayTitle
         onBack: playerState.startClose()
         onCloseClicked: playerState.startClose()
+        onFitClicked: playerState.startOpenPanel("ratio")
     }
 
+    // Where the picture goes: under the top bar beside the details column in the windowed
+    // layout, the whole window in full screen or while locked.
     Item {
         id: stage
-        anchors.top: top.bottom
-        anchors.left: parent.left
-        anchors.right: detailsColumn.left
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: 16
-        anchors.bottomMargin: 16
-        anchors.rightMargin: 16
+        readonly property bool bare: root.fullScreen || root.locked
+        x: bare ? 0 : 16
+        y: bare ? 0 : top.height
+        width: bare ? root.width : root.width - detailsColumn.width - 32
+        height: bare ? root.height : root.height - top.height - 16
 
-        // The picture with its overlays, in rounded corners.
-        Rectangle {
+        ImmRoundedClip {
             id: viewport
             objectName: "playerViewport"
             anchors.fill: parent
-            radius: 14
-            color: "#000000"
-            clip: true
+            radius: stage.bare ? 0 : 14
+            backdrop: "#000000"
 
             VideoSurface {
                 id: surface
@@ -79,40 +95,121 @@ FocusScope {
                 player: playerState.player
                 fit: playerState.fit
             }
+            // A double tap plays or pauses; not while locked.
             MouseArea {
+                objectName: "pictureArea"
                 anchors.fill: parent
-                onDoubleClicked: playerState.togglePlay()
+                hoverEnabled: true
+                onPositionChanged: playerState.activity()
                 onPressed: function(mouse) {
                     keys.forceActiveFocus()
-                    mouse.accepted = true
+                    playerState.activity()
+                }
+                onDoubleClicked: {
+                    if (!root.locked)
+                        playerState.togglePlay()
                 }
             }
-            AdvPlayerBottom {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                visible: playerState.controlsVisible && !playerState.locked
-                playerState: playerState
+
+            // The danmaku overlay's place: the whole width, with room above and below for the
+            // bars. Its width is what the comments' lanes are laid out in.
+            Item {
+                id: danmakuSlot
+                objectName: "danmakuSlot"
+                visible: playerState.danmakuEnabled && !root.locked
+                anchors.fill: parent
+                anchors.topMargin: root.fullScreen ? 82 : 28
+                anchors.bottomMargin: root.fullScreen ? 72 : 60
+                onWidthChanged: playerState.viewportWidth = width
+                Component.onCompleted: playerState.viewportWidth = width
             }
+
+            // The bars fade in and out.
+            Item {
+                id: controls
+                anchors.fill: parent
+                readonly property bool shown: playerState.controlsVisible && !root.locked
+                opacity: shown ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+                AdvPlayerTop {
+                    objectName: "fullScreenTop"
+                    visible: root.fullScreen
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    title: playerState.displayTitle
+                    onBack: playerState.startToggleFullScreen()
+                    onCloseClicked: playerState.startClose()
+                    onFitClicked: playerState.startOpenPanel("ratio")
+                }
+                AdvPlayerBottom {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    playerState: root.playerState
+                }
+            }
+
+            AdvLockButton {
+                objectName: "lockButton"
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                locked: root.locked
+                readonly property bool shown: root.locked ? playerState.lockButtonVisible
+                                                          : playerState.controlsVisible
+                opacity: shown ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+                onClicked: playerState.startToggleLock()
+            }
+
+            // The watch-together room's badge.
+            Item {
+                id: roomBadgeSlot
+                objectName: "roomBadgeSlot"
+                visible: playerState.inRoom && !root.locked
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                y: root.fullScreen ? 76 : 16
+                width: childrenRect.width
+                height: childrenRect.height
+            }
+
             AdvStatusOverlays {
                 anchors.fill: parent
-                playerState: playerState
+                playerState: root.playerState
             }
         }
     }
 
     AdvVideoDetails {
         id: detailsColumn
+        visible: !root.fullScreen && !root.locked
         anchors.top: top.bottom
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         width: 360
-        playerState: playerState
+        playerState: root.playerState
+    }
+
+    // The open side panel; the watch-together room has a panel of its own.
+    Loader {
+        objectName: "panelLoader"
+        anchors.fill: parent
+        active: playerState.panel !== "" && playerState.panel !== "watch" && !root.locked
+        sourceComponent: AdvPlayerPanel { playerState: root.playerState }
+    }
+    Item {
+        id: watchPanelSlot
+        objectName: "watchPanelSlot"
+        anchors.fill: parent
+        visible: playerState.panel === "watch" && !root.locked
     }
 
     AdvHint {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: playerState.fullScreen ? 92 : 72
+        y: root.fullScreen ? 92 : 72
         text: playerState.hintText
     }
 }

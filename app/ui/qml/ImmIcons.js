@@ -14,7 +14,9 @@ var codes = {
     "info": 0xe88e, "campaign": 0xef49,
     "pause": 0xe034, "skip_next": 0xe044, "error_outline": 0xe001, "fullscreen": 0xe5d0,
     "fullscreen_exit": 0xe5d1, "volume_up": 0xe050, "volume_off": 0xe04f, "subtitles": 0xe048,
-    "tune": 0xe429, "lock_open": 0xe898, "check": 0xe5ca, "arrow_drop_down": 0xe5c5
+    "tune": 0xe429, "lock_open": 0xe898, "check": 0xe5ca, "arrow_drop_down": 0xe5c5,
+    "save": 0xe161, "dark_mode": 0xe51c, "chat_bubble_outline": 0xe0cb, "auto_awesome": 0xe65f,
+    "send": 0xe163
 };
 
 function glyph(name) {

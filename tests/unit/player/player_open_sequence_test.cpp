@@ -272,11 +272,16 @@ TEST_F(OpenSequence, TheResolverIsAskedFirstAndDirectAddressesAreTheFallback)
             EXPECT_EQ(state->currentUrl(), c.opened);
             EXPECT_EQ(fake()->url(), c.opened);
         }
+        // The resolver's requests of this open (the details column asks for others).
+        std::vector<backendtest::ReceivedRequest> asked;
         const auto requests = server.requests();
-        EXPECT_EQ(requests.size() > before, c.asked);
-        if (c.asked && requests.size() > before) {
-            const Json body = Json::parse(requests.back().plaintext);
-            EXPECT_EQ(requests.back().path, "/api/v1/vod/analysis");
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            if (requests[i].path == "/api/v1/vod/analysis")
+                asked.push_back(requests[i]);
+        }
+        EXPECT_EQ(!asked.empty(), c.asked);
+        if (!asked.empty()) {
+            const Json body = Json::parse(asked.front().plaintext);
             EXPECT_EQ(body["analysisList"], Json::array({ Json { { "key", "k1" } } }));
             EXPECT_EQ(body["playurl"],
                 json::trimmedText(json::either(c.episode, "sourceUrl", "url")).toStdString());
