@@ -163,6 +163,17 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "demuxer-max-back-bytes", "4MiB");
         // A small moving background needs no decoder thread per core; each one holds frames.
         setOption(handle, "vd-lavc-threads", "2");
+        setOption(handle, "sid", "no");
+    } else {
+        // The media's own subtitles: large white text on a translucent dark backing, centred
+        // near the bottom edge, where they stay readable over any picture.
+        setOption(handle, "sub-font-size", "46");
+        setOption(handle, "sub-color", "#FFFFFFFF");
+        setOption(handle, "sub-back-color", "#99000000");
+        setOption(handle, "sub-border-size", "0");
+        setOption(handle, "sub-align-y", "bottom");
+        setOption(handle, "sub-margin-y", "42");
+        setOption(handle, "sub-font", "Noto Sans CJK SC");
     }
     if (media::mpv().initialize(handle) < 0) {
         media::mpv().terminate_destroy(handle);
