@@ -143,11 +143,16 @@ FocusScope {
                     onCloseClicked: playerState.startClose()
                     onFitClicked: playerState.startOpenPanel("ratio")
                 }
-                AdvPlayerBottom {
+                // Made after the first frame: the picture comes first, and the episode's open
+                // waits for that frame.
+                Loader {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    playerState: root.playerState
+                    asynchronous: true
+                    sourceComponent: Component {
+                        AdvPlayerBottom { playerState: root.playerState }
+                    }
                 }
             }
 
@@ -183,14 +188,22 @@ FocusScope {
         }
     }
 
-    AdvVideoDetails {
+    // The details column, made after the first frame as the bottom bar is.
+    Rectangle {
         id: detailsColumn
         visible: !root.fullScreen && !root.locked
         anchors.top: top.bottom
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         width: 360
-        playerState: root.playerState
+        color: "#0D0D0F"
+        Loader {
+            anchors.fill: parent
+            asynchronous: true
+            sourceComponent: Component {
+                AdvVideoDetails { playerState: root.playerState }
+            }
+        }
     }
 
     // The open side panel; the watch-together room has a panel of its own.
