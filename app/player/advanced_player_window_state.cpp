@@ -296,6 +296,7 @@ void AdvancedPlayerWindowState::dispose()
              &m_historyTimer, &m_watchPollTimer })
         timer->stop();
     disconnect(m_firstFrame);
+    finishWatchDialog();
     if (!m_watchRoom.empty())
         core::detach(leaveWatchRoom(true));
     // The local history is written before this returns (the store is open by now); only the

@@ -54,6 +54,7 @@ struct AdvTimings {
     Ms controlsHide { 5000 }; // controls hide after the last activity
     Ms lockButtonHide { 2000 }; // the lock button hides while locked
     Ms roomLeave { 3000 }; // what closing waits for leaving a room
+    Ms roomPoll { 2000 }; // the watch-together room's poll
     Ms sleepMinute { 60000 }; // a minute of the sleep countdown
 };
 
@@ -221,6 +222,49 @@ public:
     QString sleepStatus() const;
     std::optional<QDateTime> sleepDeadline() const { return m_sleepDeadline; }
 
+    // --- watch together (player_watch.cpp; openWatchTogether and leaveWatchRoom above) ---
+    Q_PROPERTY(QVariantMap watchRoom READ qmlWatchRoom NOTIFY changed)
+    Q_PROPERTY(bool sendingWatchMessage READ sendingWatchMessage NOTIFY changed)
+    // The room dialog is up, with the code it was opened with.
+    Q_PROPERTY(bool watchDialogOpen READ watchDialogOpen NOTIFY changed)
+    Q_PROPERTY(QString watchDialogCode READ watchDialogCode NOTIFY changed)
+
+public:
+    // The 2-second poll, and one poll at once.
+    void startWatchPolling();
+    // One poll: the host reports its playback, a member fetches the host's and follows it.
+    QCoro::Task<> pollWatchRoom();
+    // A member follows the host: source and episode, position within 2 s, playing or paused.
+    QCoro::Task<> applyWatchRoomState(Json room);
+    QCoro::Task<> sendWatchMessage();
+    // Hints the first newcomer of `room` and takes its members as known.
+    void announceWatchMembers(const Json &room);
+    const Json &watchRoom() const { return m_watchRoom; }
+    const QSet<qint64> &announcedMembers() const { return m_announcedMembers; }
+    bool watchPolling() const { return m_watchPolling; }
+    bool applyingWatchState() const { return m_applyingWatchState; }
+    bool sendingWatchMessage() const { return m_sendingWatchMessage; }
+    bool watchDialogOpen() const { return m_watchDialog.has_value(); }
+    QString watchDialogCode() const { return m_watchDialogCode; }
+    // The dialog's answer: an AdvWatchRequest, or nothing when it was cancelled.
+    Q_INVOKABLE void finishWatchDialog(const QVariant &request = QVariant());
+    Q_INVOKABLE void startSendWatchMessage();
+    Q_INVOKABLE void startLeaveWatchRoom();
+
+private:
+    void onWatchPollTick();
+    // Opens the room panel (never toggles it shut) with the controls shown.
+    void showWatchPanel();
+    QVariantMap qmlWatchRoom() const;
+    QCoro::Task<> postWatchLeave(QString code);
+
+    std::optional<core::Completion<QVariant>> m_watchDialog;
+    QString m_watchDialogCode;
+    // From the dialog until the room is entered or given up: a second dialog would make a
+    // second room.
+    bool m_enteringWatchRoom = false;
+
+public:
     // --- seams the later parts of the player fill ---
     void resetDanmakuTimeline();
     QCoro::Task<> loadDanmaku();

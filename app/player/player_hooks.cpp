@@ -20,16 +20,6 @@ void AdvancedPlayerWindowState::updateDanmaku(Ms) { }
 
 void AdvancedPlayerWindowState::stopDanmakuTicker() { }
 
-QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString)
-{
-    co_return;
-}
-
-QCoro::Task<> AdvancedPlayerWindowState::leaveWatchRoom(bool)
-{
-    co_return;
-}
-
 QCoro::Task<> AdvancedPlayerWindowState::setDanmakuEnabled(bool enabled)
 {
     m_danmakuEnabled = enabled;
@@ -50,9 +40,4 @@ void AdvancedPlayerWindowState::startSetDanmakuEnabled(bool enabled)
 void AdvancedPlayerWindowState::startSendDanmaku(const QString &text)
 {
     core::detach(sendDanmaku(text));
-}
-
-void AdvancedPlayerWindowState::startOpenWatchTogether()
-{
-    core::detach(openWatchTogether());
 }

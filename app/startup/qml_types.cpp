@@ -12,6 +12,7 @@
 #include "state/player_launch.h"
 #include "state/vod_list_model.h"
 #include "ui/ui_qml_types.h"
+#include "watch/watch_qml_types.h"
 
 #include <QQmlEngine>
 
@@ -37,6 +38,7 @@ void registerQmlTypes()
         "Yarlo", 1, 0, "VodListModel", QStringLiteral("owned by PcState"));
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
     ui::registerQmlTypes();
+    watch::registerQmlTypes();
     imm::registerShellQmlTypes();
     adv::registerQmlTypes();
     qmlRegisterTypesAndRevisions<PlayerArgs>("Yarlo", 1);

@@ -3,6 +3,9 @@
 #include "backend/crypto.h"
 #include "core/build_keys.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace backendtest {
 
 std::string ReceivedRequest::header(const std::string &name) const
@@ -27,8 +30,19 @@ EnvelopeServer::EnvelopeServer()
             } catch (const crypto::CryptoError &) {
             }
         }
+        std::chrono::milliseconds latency { 0 };
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(std::move(received));
+            auto &[now, most] = m_inFlight[req.path];
+            most = std::max(most, ++now);
+            if (const auto found = m_delays.find(req.path); found != m_delays.end())
+                latency = found->second;
+        }
+        if (latency.count() > 0)
+            std::this_thread::sleep_for(latency);
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(std::move(received));
+        --m_inFlight[req.path].first;
         if (const auto found = m_byPath.find(req.path); found != m_byPath.end()) {
             res.status = found->second.second;
             res.set_content(found->second.first, "text/plain");
@@ -51,6 +65,30 @@ void EnvelopeServer::answer(const std::string &path, QByteArray body, int status
 {
     std::lock_guard lock(m_mutex);
     m_byPath[path] = { body.toStdString(), status };
+}
+
+void EnvelopeServer::delay(const std::string &path, std::chrono::milliseconds latency)
+{
+    std::lock_guard lock(m_mutex);
+    m_delays[path] = latency;
+}
+
+std::vector<ReceivedRequest> EnvelopeServer::requestsTo(const std::string &path) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<ReceivedRequest> found;
+    for (const ReceivedRequest &request : m_requests) {
+        if (request.path == path)
+            found.push_back(request);
+    }
+    return found;
+}
+
+int EnvelopeServer::maxInFlight(const std::string &path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_inFlight.find(path);
+    return found == m_inFlight.end() ? 0 : found->second.second;
 }
 
 std::vector<ReceivedRequest> EnvelopeServer::requests() const

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,7 +35,13 @@ public:
     // The answer to every request, or to those of one path (which wins over the general one).
     void answer(QByteArray body, int status = 200);
     void answer(const std::string &path, QByteArray body, int status = 200);
+    // Answers to one path come this much later (the request is recorded on arrival).
+    void delay(const std::string &path, std::chrono::milliseconds latency);
     std::vector<ReceivedRequest> requests() const;
+    // The requests to `path`, oldest first.
+    std::vector<ReceivedRequest> requestsTo(const std::string &path) const;
+    // The most requests to `path` that were ever being answered at one time.
+    int maxInFlight(const std::string &path) const;
 
 private:
     testsupport::LoopbackHttp m_http;
@@ -43,6 +50,8 @@ private:
     std::string m_answer;
     int m_status = 200;
     std::map<std::string, std::pair<std::string, int>> m_byPath;
+    std::map<std::string, std::chrono::milliseconds> m_delays;
+    std::map<std::string, std::pair<int, int>> m_inFlight; // now, most
 };
 
 // What the backend sends when it encrypts an answer: standard or URL-safe Base64.

@@ -175,10 +175,14 @@ FocusScope {
                 objectName: "roomBadgeSlot"
                 visible: playerState.inRoom && !root.locked
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: 18
                 y: root.fullScreen ? 76 : 16
                 width: childrenRect.width
                 height: childrenRect.height
+                AdvWatchBadge {
+                    room: playerState.watchRoom
+                    onTapped: playerState.startOpenWatchTogether()
+                }
             }
 
             AdvStatusOverlays {
@@ -218,6 +222,33 @@ FocusScope {
         objectName: "watchPanelSlot"
         anchors.fill: parent
         visible: playerState.panel === "watch" && !root.locked
+        AdvWatchRoomPanel {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 72
+            anchors.bottomMargin: 20
+            room: playerState.watchRoom
+            messageInput: playerState.watchMessageInput
+            sending: playerState.sendingWatchMessage
+            onMessageEdited: function(text) { playerState.watchMessageInput = text }
+            onSend: playerState.startSendWatchMessage()
+            onLeave: playerState.startLeaveWatchRoom()
+            onCloseRequested: playerState.startClosePanel()
+        }
+    }
+
+    // The watch-together dialog, modal over the whole window.
+    AdvWatchDialogHost {
+        objectName: "watchDialogHost"
+        anchors.fill: parent
+        open: playerState.watchDialogOpen
+        room: playerState.watchRoom
+        suggestedCode: playerState.watchDialogCode
+        onFinished: function(request) {
+            playerState.finishWatchDialog(request)
+            keys.forceActiveFocus()
+        }
     }
 
     AdvHint {

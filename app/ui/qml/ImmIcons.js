@@ -16,7 +16,9 @@ var codes = {
     "fullscreen_exit": 0xe5d1, "volume_up": 0xe050, "volume_off": 0xe04f, "subtitles": 0xe048,
     "tune": 0xe429, "lock_open": 0xe898, "check": 0xe5ca, "arrow_drop_down": 0xe5c5,
     "save": 0xe161, "dark_mode": 0xe51c, "chat_bubble_outline": 0xe0cb, "auto_awesome": 0xe65f,
-    "send": 0xe163
+    "send": 0xe163,
+    // Watch together.
+    "add": 0xe145, "chat": 0xe0b7
 };
 
 function glyph(name) {
