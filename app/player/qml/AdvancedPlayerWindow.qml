@@ -224,6 +224,7 @@ FocusScope {
         visible: playerState.panel === "watch" && !root.locked
         AdvWatchRoomPanel {
             anchors.right: parent.right
+            anchors.rightMargin: 14
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             anchors.topMargin: 72

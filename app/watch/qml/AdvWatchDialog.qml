@@ -33,6 +33,8 @@ ImmDialogFrame {
     title: texts.title
     showClose: false
 
+    // The code may arrive just after the dialog was made (both come with one redraw).
+    onSuggestedCodeChanged: form.open(suggestedCode)
     AdvWatchDialogState {
         id: form
         objectName: "watchDialogState"

@@ -1,0 +1,234 @@
+// Watch together on the screen: two player windows of two viewers side by side, the real
+// engine, the reference backend. The host creates a room from the bottom bar's "一起看"; the
+// member's window starts with the room's code, as the main window hands it over, and joins
+// from the dialog; the host's pause and next episode reach the member; a message typed into
+// the member's panel shows in the host's; the badge counts both. Pictures of the dialog, the
+// panel with a chat and the badge go to build/test-artifacts/player/.
+
+#include "core/app_settings.h"
+#include "player/advanced_player_window_state.h"
+#include "state/preferences_store.h"
+#include "support/app_window.h"
+#include "support/dev_server.h"
+#include "support/task_runner.h"
+#include "support/test_install.h"
+#include "watch/watch_room.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::AppWindow;
+using testsupport::runTask;
+using testsupport::spinFor;
+using testsupport::spinUntil;
+
+constexpr qint64 kSeries = 201;
+
+class WatchTogetherScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        install.useDataDirInThisProcess();
+        options.dataDir = install.dataDir();
+        options.useSecretService = false;
+        runTask(PreferencesStore::open(options))
+            ->setText(QLatin1String(prefs::kAppConfig),
+                json::dumpText(server.data(QStringLiteral("/api/v1/load/config"))));
+    }
+
+    // Both windows share this process's store; the token is read once, when a player starts,
+    // so each window keeps the viewer signed in when it opened.
+    void signIn(const QString &name)
+    {
+        const QString token = server.registerUser(name, QStringLiteral("pw-") + name);
+        runTask(PreferencesStore::open(options))
+            ->setText(QLatin1String(prefs::kUserInfo),
+                json::dumpText(Json { { "token", token.toStdString() } }));
+    }
+
+    std::unique_ptr<AppWindow> open(
+        int x, AdvancedPlayerWindowState *&state, Json extra = Json::object())
+    {
+        PlayerArgs args;
+        args.payload
+            = server.data(QStringLiteral("/api/v3/vod/vodinfo"), Json { { "vod", kSeries } });
+        args.payload.update(extra);
+        args.title = json::text(args.payload["vod_name"]);
+        auto window = std::make_unique<AppWindow>(yarlo::WindowOptions { 950, 620, 900, 560 },
+            yarlo::RootScreen {
+                yarlo::kPlayerAppUrl, { { QStringLiteral("args"), QVariant::fromValue(args) } } },
+            QStringLiteral("player"));
+        EXPECT_TRUE(window->window()) << window->errors().toStdString();
+        window->window()->setPosition(x, 0);
+        state = window->find<AdvancedPlayerWindowState>(QStringLiteral("playerState"));
+        EXPECT_TRUE(state);
+        EXPECT_TRUE(spinUntil([&] { return state && state->playing(); }, 30s))
+            << (state ? state->loadError().toStdString() : "no state");
+        return window;
+    }
+
+    static void click(const AppWindow &window, const QString &name)
+    {
+        QQuickItem *item = window.find(name);
+        ASSERT_TRUE(item) << name.toStdString();
+        ASSERT_TRUE(item->isVisible()) << name.toStdString();
+        // A narrow window's bottom bar scrolls its text buttons sideways.
+        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+            if (!up->property("contentX").isValid() || !up->property("interactive").toBool())
+                continue;
+            const qreal right = item->mapToItem(up, QPointF(item->width(), 0)).x();
+            if (right > up->width()) {
+                up->setProperty(
+                    "contentX", up->property("contentX").toReal() + right - up->width());
+                spinFor(100ms);
+            }
+        }
+        const QPoint centre
+            = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(window.window(), centre);
+        QTest::mouseClick(window.window(), Qt::LeftButton, {}, centre);
+    }
+
+    static QString text(const AppWindow &window, const QString &name)
+    {
+        QQuickItem *item = window.find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    // Every text the items named `name` show.
+    static QStringList texts(const AppWindow &window, const QString &name)
+    {
+        QStringList all;
+        for (QQuickItem *item : window.findAll(name))
+            all.append(item->property("text").toString());
+        return all;
+    }
+
+    testsupport::TestInstall install;
+    testsupport::DevServer server { install };
+    ScopedBackendBaseUrl backend { server.baseUrl() };
+    PreferencesStore::Options options;
+};
+
+TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
+{
+    signIn(QStringLiteral("房主"));
+    AdvancedPlayerWindowState *host = nullptr;
+    auto hostWindow = open(0, host);
+
+    // "一起看" opens the dialog over the dimmed player.
+    click(*hostWindow, QStringLiteral("actionWatch"));
+    ASSERT_TRUE(spinUntil([&] { return hostWindow->find(QStringLiteral("watchDialog")); }));
+    spinFor(300ms);
+    hostWindow->screenCapture(QStringLiteral("watch-dialog"));
+    click(*hostWindow, QStringLiteral("watchCreate"));
+    ASSERT_TRUE(spinUntil([&] { return host->inRoom(); }, 10s)) << host->hintText().toStdString();
+    const QString code = watch::watchRoomCode(host->watchRoom());
+    EXPECT_EQ(host->panel(), QStringLiteral("watch"));
+    EXPECT_FALSE(hostWindow->find(QStringLiteral("watchDialog")));
+    EXPECT_EQ(
+        text(*hostWindow, QStringLiteral("watchPanelTitle")), QStringLiteral("一起看房间 ") + code);
+    EXPECT_EQ(text(*hostWindow, QStringLiteral("watchBadgeText")),
+        QStringLiteral("房间 ") + code + QStringLiteral(" · 1 人"));
+    EXPECT_TRUE(hostWindow->find(QStringLiteral("watchNoMessages"))->isVisible());
+
+    // The member's player starts with the code, as a join from the main window's search does:
+    // the dialog shows it, and nothing is joined before the viewer says so.
+    signIn(QStringLiteral("阿青"));
+    AdvancedPlayerWindowState *member = nullptr;
+    auto memberWindow = open(960, member, Json { { "watch_room_code", code.toStdString() } });
+    ASSERT_TRUE(spinUntil([&] { return memberWindow->find(QStringLiteral("watchDialog")); }, 10s));
+    spinFor(300ms);
+    EXPECT_EQ(text(*memberWindow, QStringLiteral("watchCodeInput")), code);
+    EXPECT_FALSE(member->inRoom());
+    memberWindow->screenCapture(QStringLiteral("watch-dialog-join"));
+    click(*memberWindow, QStringLiteral("watchJoin"));
+    ASSERT_TRUE(spinUntil([&] { return member->inRoom(); }, 10s))
+        << member->hintText().toStdString();
+    EXPECT_TRUE(
+        spinUntil([&] { return host->hintText() == QStringLiteral("阿青 加入了一起看房间"); }, 5s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人"); }));
+    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMemberName")),
+        QStringList({ QStringLiteral("房主"), QStringLiteral("阿青") }));
+
+    // The host pauses with its play button, then goes to the next episode: the member follows.
+    MediaPlayer *memberEngine = member->player();
+    click(*hostWindow, QStringLiteral("playerPlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return !host->playing(); }));
+    EXPECT_TRUE(spinUntil([&] { return !memberEngine->playing(); }, 6s));
+    click(*hostWindow, QStringLiteral("playerPlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return host->playing(); }));
+    EXPECT_TRUE(spinUntil([&] { return memberEngine->playing(); }, 6s));
+    const int next = host->urlIndex() + 1;
+    click(*hostWindow, QStringLiteral("playerNext"));
+    ASSERT_TRUE(spinUntil([&] { return host->urlIndex() == next && host->playing(); }, 30s));
+    EXPECT_TRUE(
+        spinUntil([&] { return member->urlIndex() == next && memberEngine->playing(); }, 30s));
+
+    // A message typed into the member's panel shows in both panels.
+    runTask(member->openWatchTogether());
+    ASSERT_TRUE(spinUntil([&] { return memberWindow->find(QStringLiteral("watchMessageInput")); }));
+    click(*memberWindow, QStringLiteral("watchMessageInput"));
+    for (const QChar c : QStringLiteral("hello room"))
+        QTest::keyClick(memberWindow->window(), c.toLatin1());
+    QTest::keyClick(memberWindow->window(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil(
+        [&] { return texts(*memberWindow, QStringLiteral("watchMessageContent")).size() == 1; },
+        5s));
+    EXPECT_TRUE(member->watchMessageInput().isEmpty());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return texts(*hostWindow, QStringLiteral("watchMessageContent"))
+                == QStringList({ QStringLiteral("hello room") });
+        },
+        5s));
+    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMessageSender")),
+        QStringList({ QStringLiteral("阿青：") }));
+    // A second message, from the host, stands below the first.
+    host->setWatchMessageInput(QStringLiteral("欢迎 <b>来</b>"));
+    runTask(host->sendWatchMessage());
+    ASSERT_TRUE(spinUntil(
+        [&] { return texts(*hostWindow, QStringLiteral("watchMessageContent")).size() == 2; }));
+    spinFor(400ms);
+    QList<QQuickItem *> lines = hostWindow->findAll(QStringLiteral("watchMessageContent"));
+    std::sort(lines.begin(), lines.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+    });
+    EXPECT_EQ(lines.back()->property("text").toString(), QStringLiteral("欢迎 <b>来</b>"));
+    EXPECT_TRUE(spinUntil(
+        [&] { return texts(*memberWindow, QStringLiteral("watchMessageContent")).size() == 2; },
+        5s));
+    // The next episode closed the host's panel; "一起看" brings it back.
+    click(*hostWindow, QStringLiteral("actionWatch"));
+    ASSERT_TRUE(spinUntil([&] { return host->panel() == QStringLiteral("watch"); }));
+    spinFor(300ms);
+    hostWindow->screenCapture(QStringLiteral("watch-panel-chat-host"));
+    memberWindow->screenCapture(QStringLiteral("watch-panel-chat-member"));
+
+    // Closed panel: the badge stays and opens the panel again.
+    click(*memberWindow, QStringLiteral("watchPanelClose"));
+    ASSERT_TRUE(spinUntil([&] { return member->panel().isEmpty(); }));
+    spinFor(300ms);
+    memberWindow->screenCapture(QStringLiteral("watch-badge"));
+    click(*memberWindow, QStringLiteral("watchBadge"));
+    ASSERT_TRUE(spinUntil([&] { return member->panel() == QStringLiteral("watch"); }));
+
+    // The member leaves from its panel; the host's badge counts one again.
+    click(*memberWindow, QStringLiteral("watchPanelLeave"));
+    ASSERT_TRUE(spinUntil([&] { return !member->inRoom(); }));
+    EXPECT_TRUE(
+        spinUntil([&] { return member->hintText() == QStringLiteral("已退出一起看房间"); }));
+    EXPECT_FALSE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
+    EXPECT_TRUE(spinUntil(
+        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 1 人"); },
+        5s));
+}
+
+} // namespace
