@@ -95,6 +95,11 @@ QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString suggestedCode
         }
         if (!guard)
             co_return;
+        if (!m_shown) {
+            // The window went while the backend let it in: nobody is there to follow the room.
+            core::detach(postWatchLeave(watch::watchRoomCode(room)));
+            co_return;
+        }
         m_watchRoom = room;
         m_announcedMembers = watch::watchMemberIds(room);
         m_enteringWatchRoom = false;

@@ -44,7 +44,6 @@ public:
     int maxInFlight(const std::string &path) const;
 
 private:
-    testsupport::LoopbackHttp m_http;
     mutable std::mutex m_mutex;
     std::vector<ReceivedRequest> m_requests;
     std::string m_answer;
@@ -52,6 +51,9 @@ private:
     std::map<std::string, std::pair<std::string, int>> m_byPath;
     std::map<std::string, std::chrono::milliseconds> m_delays;
     std::map<std::string, std::pair<int, int>> m_inFlight; // now, most
+    // Last, so it goes first: its handlers (a delayed one may still be answering) use the
+    // members above until it has stopped.
+    testsupport::LoopbackHttp m_http;
 };
 
 // What the backend sends when it encrypts an answer: standard or URL-safe Base64.

@@ -180,6 +180,9 @@ FocusScope {
                 width: childrenRect.width
                 height: childrenRect.height
                 AdvWatchBadge {
+                    // The room panel covers this corner and heads with the same code; half a
+                    // pill showing under its edge would only look broken.
+                    visible: playerState.panel !== "watch"
                     room: playerState.watchRoom
                     onTapped: playerState.startOpenWatchTogether()
                 }

@@ -212,10 +212,13 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     hostWindow->screenCapture(QStringLiteral("watch-panel-chat-host"));
     memberWindow->screenCapture(QStringLiteral("watch-panel-chat-member"));
 
-    // Closed panel: the badge stays and opens the panel again.
+    // The open panel covers the badge's corner, so the badge waits for it to close; then it
+    // opens the panel again.
+    EXPECT_FALSE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
     click(*memberWindow, QStringLiteral("watchPanelClose"));
     ASSERT_TRUE(spinUntil([&] { return member->panel().isEmpty(); }));
     spinFor(300ms);
+    EXPECT_TRUE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
     memberWindow->screenCapture(QStringLiteral("watch-badge"));
     click(*memberWindow, QStringLiteral("watchBadge"));
     ASSERT_TRUE(spinUntil([&] { return member->panel() == QStringLiteral("watch"); }));

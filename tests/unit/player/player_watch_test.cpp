@@ -450,6 +450,24 @@ TEST_F(PlayerWatch, LeavingClearsTheRoomAtOnceAndClosingLeavesSilentlyInBoundedT
     ASSERT_TRUE(spinUntil([&] { return server.requestsTo(kLeave).size() == 3u; }, 5s));
     state.reset();
 
+    // A window that goes while the backend lets it into a new room leaves that room, and
+    // nothing polls for a window that is not there.
+    server.answer(kCreate, envelope(room(true)));
+    server.delay(kCreate, 200ms);
+    state = opened(argsOf(seriesPayload(1)));
+    {
+        QCoro::Task<> entering = state->openWatchTogether();
+        state->finishWatchDialog(QVariant::fromValue(createRequest()));
+        ASSERT_TRUE(spinUntil([&] { return server.requestsTo(kCreate).size() == 1u; }, 5s));
+        state->dispose();
+        runTask(std::move(entering));
+    }
+    EXPECT_FALSE(state->inRoom());
+    ASSERT_TRUE(spinUntil([&] { return server.requestsTo(kLeave).size() == 4u; }, 5s));
+    spinFor(200ms);
+    EXPECT_TRUE(server.requestsTo(kSync).empty());
+    state.reset();
+
     // A window going away with its dialog open lets go of the dialog.
     state = opened(argsOf(seriesPayload(1)));
     QCoro::Task<> opening = state->openWatchTogether();
