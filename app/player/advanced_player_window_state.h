@@ -253,6 +253,8 @@ public:
 
 private:
     void onWatchPollTick();
+    // For the room benchmark: every position while in a room, on the shared monotonic clock.
+    void markWatchPosition();
     // Opens the room panel (never toggles it shut) with the controls shown.
     void showWatchPanel();
     QVariantMap qmlWatchRoom() const;

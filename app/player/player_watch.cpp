@@ -6,6 +6,7 @@
 #include "player/advanced_player_window_state.h"
 
 #include "backend/json_variant.h"
+#include "core/bench_marks.h"
 #include "core/detach.h"
 #include "core/errors.h"
 #include "player/player_sources.h"
@@ -103,6 +104,7 @@ QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString suggestedCode
         m_watchRoom = room;
         m_announcedMembers = watch::watchMemberIds(room);
         m_enteringWatchRoom = false;
+        core::benchMark("watch-entered", watch::watchRoomCode(room));
         startWatchPolling();
         if (m_shown)
             showWatchPanel();
@@ -143,8 +145,18 @@ void AdvancedPlayerWindowState::startWatchPolling()
     m_watchPollTimer.stop();
     connect(&m_watchPollTimer, &QTimer::timeout, this, &AdvancedPlayerWindowState::onWatchPollTick,
         Qt::UniqueConnection);
+    connect(this, &AdvancedPlayerWindowState::positionMsChanged, this,
+        &AdvancedPlayerWindowState::markWatchPosition, Qt::UniqueConnection);
     m_watchPollTimer.start(m_timings.roomPoll);
     core::detach(pollWatchRoom());
+}
+
+void AdvancedPlayerWindowState::markWatchPosition()
+{
+    if (!m_watchRoom.empty()) {
+        core::benchMark("watch-position",
+            QStringLiteral("%1:%2 %3").arg(m_fromIndex).arg(m_urlIndex).arg(m_positionMs));
+    }
 }
 
 void AdvancedPlayerWindowState::onWatchPollTick()
