@@ -58,6 +58,7 @@ QCoro::Task<> AdvancedPlayerWindowState::openWatchTogether(QString suggestedCode
     m_watchDialog.emplace();
     m_watchDialogCode = suggestedCode;
     notify();
+    core::benchMark("watch-dialog");
     const core::Completion<QVariant> dialog = *m_watchDialog;
     const QVariant answer = co_await dialog;
     if (!guard)

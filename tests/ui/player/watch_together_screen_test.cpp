@@ -2,11 +2,14 @@
 // engine, the reference backend. The host creates a room from the bottom bar's "一起看"; the
 // member's window starts with the room's code, as the main window hands it over, and joins
 // from the dialog; the host's pause and next episode reach the member; a message typed into
-// the member's panel shows in the host's; the badge counts both. Pictures of the dialog, the
-// panel with a chat and the badge go to build/test-artifacts/player/.
+// the member's panel shows in the host's; the badge counts both. Then the member as a player
+// process of its own, another viewer's, driven from outside: it joins from its dialog, follows
+// the host's position, pause and episode, and its message reaches the host. Pictures of the
+// dialog, the panel with a chat and the badge go to build/test-artifacts/player/.
 
 #include "core/app_settings.h"
 #include "player/advanced_player_window_state.h"
+#include "state/player_launch.h"
 #include "state/preferences_store.h"
 #include "support/app_window.h"
 #include "support/dev_server.h"
@@ -16,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -232,6 +240,220 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     EXPECT_TRUE(spinUntil(
         [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 1 人"); },
         5s));
+}
+
+// The member as a player process of its own, as the main window starts one for a room found
+// by its code: its own store and account, the code in its payload. It is driven from outside
+// (xdotool) and told about by its position marks (YARLO_BENCH_MARKS); the host is this
+// process's window, whose screen the test reads.
+class MemberProcess {
+public:
+    MemberProcess(const testsupport::TestInstall &install, const testsupport::DevServer &server,
+        const QString &code)
+    {
+        PreferencesStore::Options options;
+        options.dataDir = m_data.path();
+        {
+            auto store = runTask(PreferencesStore::open(options));
+            const QString token = server.registerUser(kName, QStringLiteral("pw-member"));
+            store->setText(QLatin1String(prefs::kUserInfo),
+                json::dumpText(Json { { "token", token.toStdString() } }));
+            store->setText(QLatin1String(prefs::kAppConfig),
+                json::dumpText(server.data(QStringLiteral("/api/v1/load/config"))));
+        }
+        testsupport::pointAtDevServer(install, server);
+        Json payload
+            = server.data(QStringLiteral("/api/v3/vod/vodinfo"), Json { { "vod", kSeries } });
+        payload["watch_room_code"] = code.toStdString();
+        const QString path
+            = payload::write(payload, m_runtime.path(), QDateTime::currentMSecsSinceEpoch() * 1000);
+        QProcessEnvironment env = install.environment();
+        env.insert(QStringLiteral("YARLO_DATA_DIR"), m_data.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("YARLO_BENCH_MARKS"), marksPath());
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(install.executable());
+        m_process.setArguments(PlayerArgs::build(json::text(payload["vod_name"]), QString(), path));
+        m_process.start();
+    }
+
+    ~MemberProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    static inline const QString kName = QStringLiteral("阿青");
+
+    // The process's window, once it shows.
+    QString window()
+    {
+        if (m_window.isEmpty()) {
+            spinUntil(
+                [&] {
+                    m_window = tool({ "search", "--onlyvisible", "--pid",
+                                        QString::number(m_process.processId()) })
+                                   .split(u'\n')
+                                   .first();
+                    return !m_window.isEmpty();
+                },
+                20s);
+        }
+        return m_window;
+    }
+
+    // A click at a point of the window (its default size, 1280 x 760), with the keyboard
+    // focus on it.
+    void click(int x, int y)
+    {
+        tool({ "windowraise", window() });
+        tool({ "windowfocus", "--sync", window() });
+        tool({ "mousemove", "--window", window(), QString::number(x), QString::number(y) });
+        spinFor(200ms);
+        tool({ "click", "1" });
+    }
+
+    void type(const QString &text)
+    {
+        tool({ "type", "--delay", "30", text });
+        tool({ "key", "Return" });
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString dir = testsupport::artifactsDir() + QStringLiteral("/player");
+        QProcess::execute(QStringLiteral("import"),
+            { QStringLiteral("-window"), window(), dir + u'/' + name + QStringLiteral(".png") });
+    }
+
+    bool hasMark(const QString &name) const { return !lastMark(name).isEmpty(); }
+
+    // Where the player stands at its last position mark: "source:episode" and milliseconds.
+    std::optional<std::pair<QString, qint64>> position() const
+    {
+        const QStringList parts = lastMark(QStringLiteral("watch-position")).split(u' ');
+        if (parts.size() < 4)
+            return std::nullopt;
+        return std::pair { parts[2], parts[3].toLongLong() };
+    }
+
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QString marksPath() const { return m_data.path() + QStringLiteral("/marks"); }
+
+    QString lastMark(const QString &name) const
+    {
+        QFile file(marksPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        QString last;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith(name.toUtf8() + ' '))
+                last = QString::fromUtf8(line);
+        }
+        return last;
+    }
+
+    static QString tool(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+    QString m_window;
+};
+
+TEST_F(WatchTogetherScreen, AMemberInAPlayerProcessOfItsOwnFollowsAndChats)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    signIn(QStringLiteral("房主"));
+    AdvancedPlayerWindowState *host = nullptr;
+    auto hostWindow = open(0, host);
+    click(*hostWindow, QStringLiteral("actionWatch"));
+    ASSERT_TRUE(spinUntil([&] { return hostWindow->find(QStringLiteral("watchDialog")); }));
+    click(*hostWindow, QStringLiteral("watchCreate"));
+    ASSERT_TRUE(spinUntil([&] { return host->inRoom(); }, 10s)) << host->hintText().toStdString();
+    const QString code = watch::watchRoomCode(host->watchRoom());
+
+    // The member's player opens the title with the join dialog up and the code in it; the
+    // viewer's click on "加入房间" (centred in the window) lets it in.
+    MemberProcess member(install, server, code);
+    ASSERT_FALSE(member.window().isEmpty()) << member.errors().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return member.hasMark("watch-dialog"); }, 30s));
+    spinFor(800ms);
+    member.screenshot(QStringLiteral("watch-process-join"));
+    // A busy machine may draw the dialog late; a click that found none is made again.
+    for (int attempt = 0; attempt < 3 && !member.hasMark("watch-entered"); ++attempt) {
+        member.click(774, 535);
+        spinUntil([&] { return member.hasMark("watch-entered"); }, 5s);
+    }
+    ASSERT_TRUE(member.hasMark("watch-entered")) << member.errors().toStdString();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return host->hintText() == MemberProcess::kName + QStringLiteral(" 加入了一起看房间");
+        },
+        5s));
+    EXPECT_TRUE(spinUntil(
+        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人"); }));
+
+    // Where the host is, within a poll.
+    const auto episodeOfHost
+        = [&] { return QStringLiteral("%1:%2").arg(host->fromIndex()).arg(host->urlIndex()); };
+    const auto inStep = [&] {
+        const auto at = member.position();
+        return at && at->first == episodeOfHost()
+            && std::abs(at->second - host->positionMs()) <= 3000;
+    };
+    EXPECT_TRUE(spinUntil(inStep, 6s));
+
+    // The host pauses: the member stops where the host stopped.
+    click(*hostWindow, QStringLiteral("playerPlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return !host->playing(); }));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const auto before = member.position();
+            spinFor(800ms);
+            return before && member.position() == before && inStep();
+        },
+        8s));
+    click(*hostWindow, QStringLiteral("playerPlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return host->playing(); }));
+
+    // The next episode reaches the member.
+    const int next = host->urlIndex() + 1;
+    click(*hostWindow, QStringLiteral("playerNext"));
+    ASSERT_TRUE(spinUntil([&] { return host->urlIndex() == next && host->playing(); }, 30s));
+    EXPECT_TRUE(spinUntil(inStep, 30s));
+
+    // A message typed into the member's room panel shows in the host's, within a poll. The
+    // episode's open closed both panels; the member's badge (over the video's top right
+    // corner) opens it again.
+    runTask(host->openWatchTogether());
+    member.click(808, 98);
+    spinFor(1000ms);
+    member.click(1020, 706);
+    member.type(QStringLiteral("hello from the member"));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return texts(*hostWindow, QStringLiteral("watchMessageContent"))
+                == QStringList({ QStringLiteral("hello from the member") });
+        },
+        6s));
+    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMessageSender")),
+        QStringList({ MemberProcess::kName + QStringLiteral("：") }));
+    spinFor(2500ms);
+    member.screenshot(QStringLiteral("watch-process-member"));
 }
 
 } // namespace
