@@ -228,6 +228,13 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     spinFor(300ms);
     EXPECT_TRUE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
     memberWindow->screenCapture(QStringLiteral("watch-badge"));
+    // Full screen, the badge stands lower, clear of the top bar.
+    runTask(member->toggleFullScreen());
+    spinFor(500ms);
+    EXPECT_TRUE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
+    memberWindow->screenCapture(QStringLiteral("watch-badge-full-screen"));
+    runTask(member->toggleFullScreen());
+    spinFor(300ms);
     click(*memberWindow, QStringLiteral("watchBadge"));
     ASSERT_TRUE(spinUntil([&] { return member->panel() == QStringLiteral("watch"); }));
 
