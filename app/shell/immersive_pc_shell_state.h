@@ -130,6 +130,8 @@ public:
     QCoro::Task<bool> ensureCanPlay();
     QCoro::Task<> spawnPlayer(Json payload, QString title, QString url);
     QCoro::Task<> joinSearchRoom(QVariantMap room);
+    // The favorite toggle of every heart; a store that refuses it is said as an error message.
+    QCoro::Task<> toggleLove(Vod vod);
     // The record `joinSearchRoom` plays for a watch-room search result.
     static Json watchRoomJoinRecord(const Json &room);
 

@@ -175,6 +175,8 @@ ImmDialogFrame {
     Column {
         objectName: "accountLoginView"
         visible: !dialog.loggedIn
+        // Hidden under the account centre its inputs take neither focus nor keys.
+        enabled: !dialog.loggedIn
         width: parent.width
         spacing: 0
 
@@ -230,8 +232,21 @@ ImmDialogFrame {
         }
     }
 
-    Component.onCompleted: {
-        if (!dialog.loggedIn)
-            Qt.callLater(function() { accountField.field.forceActiveFocus() })
+    // The keys go to the view that shows: the account input of the form, or the dialog itself
+    // in the account centre (where Escape still closes it). Decided again whenever the user
+    // changes, since the state arrives after the dialog is made.
+    // A timer of the dialog's own rather than a call queued on the engine: a log-in closes the
+    // dialog as it changes the user, and nothing may run on a dialog that has gone.
+    Timer {
+        id: focusPlacement
+        interval: 0
+        onTriggered: {
+            if (dialog.loggedIn)
+                dialog.forceActiveFocus()
+            else
+                accountField.field.forceActiveFocus()
+        }
     }
+    onLoggedInChanged: focusPlacement.restart()
+    Component.onCompleted: focusPlacement.restart()
 }
