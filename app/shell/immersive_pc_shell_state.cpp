@@ -184,6 +184,16 @@ std::optional<Vod> ImmersivePcShellState::currentHero() const
     return vods.at(shownHeroIndex());
 }
 
+std::optional<Vod> ImmersivePcShellState::nextHero() const
+{
+    const QList<Vod> vods = heroVods();
+    if (vods.size() <= 1)
+        return std::nullopt;
+    // The same step as advanceHero takes.
+    const qsizetype next = (qint64(m_heroIndex) + 1) % vods.size();
+    return vods.at(next < 0 ? next + vods.size() : next);
+}
+
 QVariantList ImmersivePcShellState::qmlChannelVods() const
 {
     return vodVariants(channelVods());

@@ -58,6 +58,7 @@ ImmDialogFrame {
         }
         Text {
             id: caption
+            textFormat: Text.PlainText
             x: symbol.x + symbol.width + 12
             y: box.raised ? 8 : (box.height - height) / 2
             text: box.label
@@ -131,6 +132,7 @@ ImmDialogFrame {
         }
         Item { width: 1; height: 16 }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountDisplayName"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -142,6 +144,7 @@ ImmDialogFrame {
         }
         Item { width: 1; height: 8 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "收藏、历史与一起看状态已连接"
@@ -160,6 +163,7 @@ ImmDialogFrame {
             onClicked: form.startLogout()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountLogoutError"
             visible: text !== ""
             width: parent.width
@@ -202,6 +206,7 @@ ImmDialogFrame {
             onAccepted: form.startSubmit()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountError"
             visible: form.errorText !== ""
             width: parent.width

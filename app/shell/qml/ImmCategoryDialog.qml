@@ -74,6 +74,7 @@ ImmDialogFrame {
                         Accessible.name: chipText.text
                         Text {
                             id: chipText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: chip.label
                             color: chip.current || chip.hovered ? "#FFFFFF" : PcTheme.onSurface
@@ -93,6 +94,7 @@ ImmDialogFrame {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "noCategories"
             visible: dialog.categories.length === 0
             width: parent.width

@@ -90,7 +90,11 @@ TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
     const int other = pc->heroVods().size() > 1 ? 1 : 0;
     click(window->window(), window->find(QStringLiteral("poster_") + QString::number(other)));
     ASSERT_TRUE(spinUntil([&] { return shell->heroIndex() == other; }));
-    EXPECT_EQ(title->property("text").toString(), pc->heroVods().at(other).name());
+    // The text comes with the picture: the front text block bears the names.
+    EXPECT_TRUE(spinUntil([&] {
+        title = window->find(QStringLiteral("heroTitle"));
+        return title && title->property("text").toString() == pc->heroVods().at(other).name();
+    }));
     spinFor(800ms);
     window->screenshot(QStringLiteral("home-online-1440x900"));
 }
@@ -385,6 +389,8 @@ TEST_F(ShellBackend, ReconnectFindsTheAddressTheStartCouldNotRead)
     QObject context;
     QObject::connect(pc.get(), &PcState::changed, &context, [&] { started |= pc->loading(); });
     const auto bootstrapBy = [&](QQuickItem *button) {
+        // The page has laid itself out again after the last load.
+        spinFor(300ms);
         started = false;
         click(window.window(), button);
         return spinUntil([&] { return started && !pc->loading(); }, 15s);

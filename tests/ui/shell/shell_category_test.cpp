@@ -482,7 +482,13 @@ TEST_F(ShellCategory, PickerAndRailNameCategoriesAlikeAndTheHighlightFollows)
 
     const auto pick = [&](int chip) {
         click(window->window(), window->find(QStringLiteral("filterButton")));
-        EXPECT_TRUE(spinUntil([&] { return window->find(QStringLiteral("categoryChip_2")); }));
+        EXPECT_TRUE(spinUntil([&] {
+            // Laid out by its row, past the opening animation.
+            QQuickItem *last = window->find(QStringLiteral("categoryChip_2"));
+            return last && last->isVisible() && last->x() > 0
+                && shell->dialogs()->newest(ImmDialog::Category);
+        }));
+        spinFor(250ms);
         QStringList labels;
         for (int i = 0; i < 3; ++i) {
             labels.append(window->find(QStringLiteral("categoryChip_") + QString::number(i))
@@ -497,6 +503,8 @@ TEST_F(ShellCategory, PickerAndRailNameCategoriesAlikeAndTheHighlightFollows)
                 && !shell->categoryLoading()
                 && json::integer(json::at(pc->selectedCategory(), "id")) == chip + 1;
         }));
+        // The dialog's chips are gone before the next one is looked for.
+        EXPECT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("categoryChip_0")); }));
         spinFor(300ms);
     };
     const auto highlighted = [&] {

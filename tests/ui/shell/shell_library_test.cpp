@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QProcess>
 #include <QQuickWindow>
@@ -430,16 +432,22 @@ TEST_F(ShellLibrary, ListsAnotherProcessStoredSurviveThisWindowsChanges)
 {
     auto window = openPages();
     ASSERT_TRUE(shell->hasHero());
-    const Vod ours = shell->currentHero().value();
+    // Theirs is no hero title; ours is whichever hero title is up when the heart is clicked
+    // (the rotation goes on meanwhile).
+    const QList<Vod> heroes = shell->heroVods();
+    const auto isHero = [&](qint64 id) {
+        return std::any_of(
+            heroes.cbegin(), heroes.cend(), [id](const Vod &vod) { return vod.id() == id; });
+    };
     Vod theirs;
     for (const Vod &vod : pc->recommendVods()) {
-        if (vod.id() != ours.id()) {
+        if (!isHero(vod.id())) {
             theirs = vod;
             break;
         }
     }
     ASSERT_GT(theirs.id(), 0);
-    ASSERT_FALSE(pc->lovedIds().contains(ours.id()));
+    ASSERT_TRUE(pc->lovedIds().isEmpty());
     Json record = theirs.map();
     record["progress_seconds"] = 321;
     record["duration_seconds"] = 1200;
@@ -456,13 +464,18 @@ TEST_F(ShellLibrary, ListsAnotherProcessStoredSurviveThisWindowsChanges)
     };
 
     click(window->window(), window->find(QStringLiteral("heroLove")));
-    ASSERT_TRUE(spinUntil([&] { return pc->lovedIds().contains(ours.id()); }));
-    EXPECT_EQ(storedIds(prefs::kLovedVods), (QList<qint64> { ours.id(), theirs.id() }));
-    EXPECT_TRUE(pc->lovedIds().contains(theirs.id()));
+    ASSERT_TRUE(spinUntil([&] { return pc->lovedIds().size() == 2; }));
+    qint64 ours = 0;
+    for (const qint64 id : pc->lovedIds())
+        ours = id == theirs.id() ? ours : id;
+    ASSERT_TRUE(isHero(ours));
+    EXPECT_EQ(storedIds(prefs::kLovedVods), (QList<qint64> { ours, theirs.id() }));
 
     click(window->window(), window->find(QStringLiteral("heroPlay")));
     ASSERT_TRUE(spinUntil([&] { return launches.size() == 1; }));
-    EXPECT_EQ(storedIds(prefs::kHistoryVods), (QList<qint64> { ours.id(), theirs.id() }));
+    const qint64 played = json::integer(json::at(launches.front().payload, "vod_id"));
+    ASSERT_TRUE(isHero(played));
+    EXPECT_EQ(storedIds(prefs::kHistoryVods), (QList<qint64> { played, theirs.id() }));
     ASSERT_EQ(pc->historyVods().size(), 2);
     EXPECT_EQ(json::integer(pc->historyVods().at(1).map()["progress_seconds"]), 321);
 
@@ -472,7 +485,10 @@ TEST_F(ShellLibrary, ListsAnotherProcessStoredSurviveThisWindowsChanges)
     click(window->window(), window->find(QStringLiteral("favoritesButton")));
     ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("favoritesPage")); }));
     ASSERT_TRUE(spinUntil([&] { return cardNames(*window, "libraryCard").size() == 2; }));
-    EXPECT_EQ(cardNames(*window, "libraryCard"), (QStringList { ours.name(), theirs.name() }));
+    QString ourName;
+    for (const Vod &vod : heroes)
+        ourName = vod.id() == ours ? vod.name() : ourName;
+    EXPECT_EQ(cardNames(*window, "libraryCard"), (QStringList { ourName, theirs.name() }));
     spinFor(500ms);
     window->screenshot(QStringLiteral("library-favorites-of-two-processes"));
 }
