@@ -1,5 +1,6 @@
 #include "shell/category_rules.h"
 
+#include "shell/rail_channels.h"
 #include "shell/shell_texts.h"
 
 #include <QHash>
@@ -99,12 +100,7 @@ const QList<SortChoice> &sortChoices()
 
 QString title(const Json &category)
 {
-    for (const char *key : { "name", "type_name" }) {
-        const QString name = json::trimmedText(json::at(category, key));
-        if (!name.isEmpty())
-            return name;
-    }
-    return texts::kLibraryFallback;
+    return categoryLabel(category, texts::kLibraryFallback);
 }
 
 int gridColumns(double width)

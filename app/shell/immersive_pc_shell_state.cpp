@@ -111,6 +111,9 @@ void ImmersivePcShellState::onFirstFrame()
         std::_Exit(0);
     }
     notify();
+    // A store restore could not read: the user would otherwise just look logged out.
+    if (m_pc && !m_pc->restoreError().isEmpty())
+        showMessage(m_pc->restoreError(), true);
     core::detach(showStartupDialogs());
 }
 
@@ -179,6 +182,16 @@ std::optional<Vod> ImmersivePcShellState::currentHero() const
     if (vods.isEmpty())
         return std::nullopt;
     return vods.at(shownHeroIndex());
+}
+
+std::optional<Vod> ImmersivePcShellState::nextHero() const
+{
+    const QList<Vod> vods = heroVods();
+    if (vods.size() <= 1)
+        return std::nullopt;
+    // The same step as advanceHero takes.
+    const qsizetype next = (qint64(m_heroIndex) + 1) % vods.size();
+    return vods.at(next < 0 ? next + vods.size() : next);
 }
 
 QVariantList ImmersivePcShellState::qmlChannelVods() const
@@ -329,29 +342,24 @@ QCoro::Task<> ImmersivePcShellState::showCategoryPicker()
         co_return;
     QPointer guard(this);
     QVariantList categories;
-    for (const Json &category : m_pc->categories())
+    QStringList labels;
+    for (const Json &category : m_pc->categories()) {
         categories.append(json::toVariant(category));
+        labels.append(imm::categoryLabel(category, imm::texts::kCategoryFallback));
+    }
     // Maps are filled one entry at a time: GCC 12 rejects brace lists inside coroutines.
     QVariantMap args;
     args.insert(QStringLiteral("categories"), categories);
+    args.insert(QStringLiteral("labels"), labels);
     const QVariant picked = co_await m_dialogs->open(ImmDialog::Category, args);
     if (!guard || !m_pc || !picked.isValid() || picked.isNull())
         co_return;
     const Json category = json::fromVariant(picked);
     if (!category.is_object())
         co_return;
-    QString name = json::text(json::either(category, "name", "type_name"));
-    if (!json::textForm(json::either(category, "name", "type_name")))
-        name = imm::texts::kCategoryFallback;
-    const QStringList channels = railChannels();
-    int index = 0;
-    for (int i = 0; i < channels.size(); ++i) {
-        if (channels.at(i).contains(name) || name.contains(channels.at(i))) {
-            index = i;
-            break;
-        }
-    }
-    m_channelIndex = index;
+    // The highlight follows the category shown; one the rail has no entry for highlights none,
+    // rather than "首页" over a category page.
+    m_channelIndex = imm::railIndexOf(railChannels(), category);
     m_heroIndex = 0;
     m_page = ImmPage::Category;
     co_await switchToCategory(category);
@@ -650,8 +658,20 @@ void ImmersivePcShellState::startJoinSearchRoom(const QVariantMap &room)
     core::detach(joinSearchRoom(room));
 }
 
+QCoro::Task<> ImmersivePcShellState::toggleLove(Vod vod)
+{
+    if (!m_pc)
+        co_return;
+    QPointer guard(this);
+    try {
+        co_await m_pc->toggleLove(std::move(vod));
+    } catch (...) {
+        if (guard)
+            showMessage(cleanError(std::current_exception()), true);
+    }
+}
+
 void ImmersivePcShellState::startToggleLove(const Vod &vod)
 {
-    if (m_pc)
-        core::detach(m_pc->toggleLove(vod));
+    core::detach(toggleLove(vod));
 }

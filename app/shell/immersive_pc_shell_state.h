@@ -49,6 +49,9 @@ class ImmersivePcShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList heroVods READ qmlHeroVods NOTIFY changed)
     Q_PROPERTY(bool hasHero READ hasHero NOTIFY changed)
     Q_PROPERTY(Vod currentHero READ qmlCurrentHero NOTIFY changed)
+    // The title the rotation shows next, so that the stage can have its picture ready.
+    Q_PROPERTY(bool hasNextHero READ hasNextHero NOTIFY changed)
+    Q_PROPERTY(Vod nextHero READ qmlNextHero NOTIFY changed)
     Q_PROPERTY(ImmDialogPresenter *dialogs READ dialogs CONSTANT)
     Q_PROPERTY(QString messageText READ messageText NOTIFY changed)
     Q_PROPERTY(bool messageError READ messageError NOTIFY changed)
@@ -96,6 +99,9 @@ public:
     QList<Vod> heroVods() const;
     std::optional<Vod> currentHero() const;
     bool hasHero() const { return currentHero().has_value(); }
+    // What the next tick of the rotation shows; none while the hero has one title or none.
+    std::optional<Vod> nextHero() const;
+    bool hasNextHero() const { return nextHero().has_value(); }
 
     ImmDialogPresenter *dialogs() const { return m_dialogs; }
     QString messageText() const { return m_messageText; }
@@ -130,6 +136,8 @@ public:
     QCoro::Task<bool> ensureCanPlay();
     QCoro::Task<> spawnPlayer(Json payload, QString title, QString url);
     QCoro::Task<> joinSearchRoom(QVariantMap room);
+    // The favorite toggle of every heart; a store that refuses it is said as an error message.
+    QCoro::Task<> toggleLove(Vod vod);
     // The record `joinSearchRoom` plays for a watch-room search result.
     static Json watchRoomJoinRecord(const Json &room);
 
@@ -189,6 +197,7 @@ private:
     QVariantList qmlChannelVods() const;
     QVariantList qmlHeroVods() const;
     Vod qmlCurrentHero() const { return currentHero().value_or(Vod()); }
+    Vod qmlNextHero() const { return nextHero().value_or(Vod()); }
 
     QPointer<PcState> m_pc;
     QPointer<QWindow> m_window;

@@ -25,7 +25,32 @@ QString normalisedName(const QString &text)
 
 QString categoryName(const Json &category)
 {
-    return json::trimmedText(json::either(category, "name", "type_name"));
+    for (const char *key : { "name", "type_name" }) {
+        const QString name = json::trimmedText(json::at(category, key));
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
+QString categoryLabel(const Json &category, const QString &fallback)
+{
+    const QString name = categoryName(category);
+    return name.isEmpty() ? fallback : name;
+}
+
+int railIndexOf(const QStringList &channels, const Json &category)
+{
+    const QString name = categoryName(category);
+    if (name.isEmpty())
+        return -1;
+    if (const qsizetype exact = channels.indexOf(name); exact >= 0)
+        return int(exact);
+    for (qsizetype i = 0; i < channels.size(); ++i) {
+        if (channels.at(i).contains(name) || name.contains(channels.at(i)))
+            return int(i);
+    }
+    return -1;
 }
 
 QStringList railChannels(const QList<Json> &categories)

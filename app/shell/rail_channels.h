@@ -10,8 +10,17 @@
 
 namespace imm {
 
-// A category's display name: "name", else "type_name", else "", as text and trimmed.
+// A category's display name, the one rule of every place that shows or matches it (rail,
+// picker, page heading, shell): "name" as text and trimmed, else "type_name" the same way, else
+// "". A blank "name" counts as missing.
 QString categoryName(const Json &category);
+// The display name, or `fallback` for a category without one.
+QString categoryLabel(const Json &category, const QString &fallback);
+
+// The rail entry that stands for `category`: the entry bearing its name, else the first entry
+// that contains the name or is contained in it; -1 when no entry does (a nameless category, or
+// one the rail leaves out).
+int railIndexOf(const QStringList &channels, const Json &category);
 
 // "首页", then each distinct non-empty category name other than "全部" in category order, then
 // "会员中心" unless a category already brought it. `categories` holds the category maps.

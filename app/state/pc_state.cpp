@@ -42,6 +42,22 @@ QCoro::Task<PreferencesStore *> PcState::store()
 QCoro::Task<> PcState::restore()
 {
     QPointer<PcState> guard(this);
+    try {
+        co_await restoreFromStore();
+        if (guard)
+            m_restoreError.clear();
+    } catch (...) {
+        // Without the store the user reads as logged out and the lists as empty; the window
+        // has to say why rather than look like a first start.
+        if (guard)
+            m_restoreError = cleanError(std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<> PcState::restoreFromStore()
+{
+    QPointer<PcState> guard(this);
     PreferencesStore *prefs = co_await store();
     if (!guard || !prefs)
         co_return;
@@ -120,14 +136,6 @@ QCoro::Task<> PcState::saveMap(QString key, Json value)
     if (!guard || !prefs)
         co_return;
     prefs->setTextUtf8(key, json::dumpUtf8(value));
-}
-
-QCoro::Task<> PcState::storeVods(QString key, QList<Vod> vods)
-{
-    Json list = Json::array();
-    for (const Vod &vod : vods)
-        list.push_back(vod.map());
-    co_await saveMap(std::move(key), std::move(list));
 }
 
 QString PcState::stripPcSuffix(const QString &text)

@@ -65,6 +65,8 @@ class PcState : public QObject {
     Q_PROPERTY(QVariantMap shelfVods READ qmlShelfVods NOTIFY changed)
     Q_PROPERTY(QVariantList shelfCategories READ qmlShelfCategories NOTIFY changed)
     Q_PROPERTY(QDateTime lastHistorySync READ lastHistorySync NOTIFY changed)
+    // Why restore could not read the store ("" when it could): the window says so once it shows.
+    Q_PROPERTY(QString restoreError READ restoreError NOTIFY changed)
 
     Q_PROPERTY(QString token READ token NOTIFY changed)
     Q_PROPERTY(bool isLogin READ isLogin NOTIFY changed)
@@ -80,7 +82,8 @@ class PcState : public QObject {
 public:
     using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The transport captures backendBaseUrl() now.
+    // The transport captures backendBaseUrl() now; while it has no address, bootstrap runs the
+    // address discovery again and the transport takes the address it finds.
     explicit PcState(QObject *parent = nullptr);
     explicit PcState(PcApi api, QObject *parent = nullptr);
     ~PcState() override;
@@ -123,6 +126,7 @@ public:
     const QList<Json> &shelfCategories() const { return m_shelfCategories; }
     // Invalid while no history merge was attempted (or since the last login).
     QDateTime lastHistorySync() const { return m_lastHistorySyncAt; }
+    QString restoreError() const { return m_restoreError; }
 
     // --- read-only accessors ---
     QString token() const;
@@ -138,6 +142,7 @@ public:
     QList<Vod> favoriteVideos() const;
 
     // --- persistence (pure helpers are static) ---
+    // A store that cannot be read fails it (and is remembered in restoreError).
     QCoro::Task<> restore();
     static Json decodeMap(const std::optional<QString> &text);
     static Json decodeMapUtf8(const std::optional<QByteArray> &utf8);
@@ -210,12 +215,11 @@ signals:
 private:
     void notify() { emit changed(); }
     QCoro::Task<PreferencesStore *> store();
+    QCoro::Task<> restoreFromStore();
     void resetCatalogue();
     // Log-in and registration: the user record of the answer becomes the user. False when the
     // state went away meanwhile.
     QCoro::Task<bool> signIn(QString path, QString account, QString password, bool registering);
-    // Starts an operation without waiting; its failures end it silently.
-    QCoro::Task<> storeVods(QString key, QList<Vod> vods);
 
     // QML views of the fields.
     QVariantMap qmlAppConfig() const;
@@ -273,6 +277,7 @@ private:
     QList<Json> m_shelfCategories;
     std::optional<std::chrono::steady_clock::time_point> m_lastHistorySync;
     QDateTime m_lastHistorySyncAt;
+    QString m_restoreError;
 };
 
 // QML lists of records.

@@ -18,10 +18,12 @@ QCoro::Task<bool> PcState::signIn(QString path, QString account, QString passwor
         co_return false;
     if (!user.is_object())
         throw ResponseFormatError();
-    m_userInfo = std::move(user);
-    co_await saveMap(QLatin1String(prefs::kUserInfo), m_userInfo);
+    // The store first: a user that could not be kept is not logged in here either, or the
+    // window would show one user while the player and the next start find another.
+    co_await saveMap(QLatin1String(prefs::kUserInfo), user);
     if (!guard)
         co_return false;
+    m_userInfo = std::move(user);
     notify();
     co_return true;
 }
@@ -47,15 +49,22 @@ QCoro::Task<> PcState::registerAccount(QString account, QString password)
 
 QCoro::Task<> PcState::logout()
 {
+    // Each part changes in memory once the store holds it, so that a failing store leaves the
+    // window showing what the store (and so the player and the next start) has. The history
+    // goes first: should the second write fail, the user is still logged in and can try again,
+    // rather than logged out with the history left behind for whoever comes next.
     QPointer<PcState> guard(this);
-    m_userInfo = Json::object();
-    m_historyVods.clear();
-    co_await saveMap(QLatin1String(prefs::kHistoryVods), Json::array());
-    if (!guard)
-        co_return;
     PreferencesStore *prefs = co_await store();
     if (!guard || !prefs)
         co_return;
-    prefs->remove(QLatin1String(prefs::kUserInfo));
+    prefs->setTextUtf8(QLatin1String(prefs::kHistoryVods), QByteArrayLiteral("[]"));
+    m_historyVods.clear();
+    try {
+        prefs->remove(QLatin1String(prefs::kUserInfo));
+    } catch (...) {
+        notify();
+        throw;
+    }
+    m_userInfo = Json::object();
     notify();
 }

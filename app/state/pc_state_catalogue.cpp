@@ -2,9 +2,9 @@
 
 #include "state/pc_state.h"
 
-#include "core/detach.h"
-
+#include "backend/backend_address.h"
 #include "core/app_settings.h"
+#include "core/detach.h"
 
 #include <QPointer>
 
@@ -62,6 +62,15 @@ Json textFilters(const Json &filters)
     return out;
 }
 
+// The process-wide backend address, when one is known.
+std::optional<QString> knownBackendUrl()
+{
+    const std::optional<QString> &base = backendBaseUrl();
+    if (!base || base->isEmpty())
+        return std::nullopt;
+    return base;
+}
+
 } // namespace
 
 // --- start-up ---
@@ -86,8 +95,20 @@ QCoro::Task<> PcState::bootstrap()
     m_statusMessage.clear();
     notify();
 
-    const std::optional<QString> &base = backendBaseUrl();
-    if ((!base || base->isEmpty()) && !m_api.isAvailable()) {
+    if (!m_api.isAvailable()) {
+        // Without an address the start found nothing (the text was unreachable then), and
+        // neither "重新连接" nor "刷新" could ever connect: ask the text again. An address once
+        // found stays for the life of the process, so this asks only while none is known.
+        if (!knownBackendUrl()) {
+            co_await resolveBackendUrl();
+            if (!guard)
+                co_return;
+        }
+        // The transport took the address (or none) when it was made; it follows one found since.
+        if (const std::optional<QString> found = knownBackendUrl())
+            m_api = PcApi(found, m_api.timeouts());
+    }
+    if (!m_api.isAvailable()) {
         resetCatalogue();
         m_statusMessage = kNoBackendMessage;
         m_loading = false;
@@ -141,10 +162,10 @@ QCoro::Task<> PcState::bootstrap()
                     Json copy = user;
                     if (json::text(json::at(copy, "token")).isEmpty())
                         copy["token"] = current.toStdString();
-                    m_userInfo = std::move(copy);
-                    co_await saveMap(QLatin1String(prefs::kUserInfo), m_userInfo);
+                    co_await saveMap(QLatin1String(prefs::kUserInfo), copy);
                     if (!guard)
                         co_return;
+                    m_userInfo = std::move(copy);
                 }
             } catch (...) {
                 if (!guard)

@@ -6,14 +6,48 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace {
 
 constexpr int kLocalHistoryLimit = 50;
 constexpr auto kHistorySyncGate = std::chrono::seconds(8);
 
-void removeId(QList<Vod> &vods, qint64 id)
+qint64 recordId(const Json &record)
 {
-    vods.removeIf([id](const Vod &vod) { return vod.id() == id; });
+    return json::integer(json::either(record, "vod_id", "id"), 0);
+}
+
+void removeId(QList<Json> &records, qint64 id)
+{
+    records.removeIf([id](const Json &record) { return recordId(record) == id; });
+}
+
+// Reads a stored list, lets `change` edit it and writes the result, in one transaction: what
+// another process (a player) stored meanwhile is edited too instead of being written over with
+// the list this window read earlier. The list as written.
+QList<Json> rewriteList(
+    PreferencesStore &prefs, const QString &key, const std::function<void(QList<Json> &)> &change)
+{
+    QList<Json> records;
+    prefs.updateTextUtf8(key, [&](const std::optional<QByteArray> &now) {
+        records = PcState::decodeListUtf8(now);
+        change(records);
+        Json list = Json::array();
+        for (const Json &record : records)
+            list.push_back(record);
+        return std::optional<QByteArray>(json::dumpUtf8(list));
+    });
+    return records;
+}
+
+QList<Vod> vodsOf(QList<Json> records)
+{
+    QList<Vod> vods;
+    vods.reserve(records.size());
+    for (Json &record : records)
+        vods.push_back(Vod(std::move(record)));
+    return vods;
 }
 
 } // namespace
@@ -22,18 +56,24 @@ QCoro::Task<> PcState::toggleLove(Vod vod)
 {
     QPointer<PcState> guard(this);
     const qint64 id = vod.id();
-    if (!m_lovedIds.contains(id)) {
-        m_lovedIds.insert(id);
-        removeId(m_lovedVods, id);
-        m_lovedVods.push_front(vod);
-    } else {
-        m_lovedIds.remove(id);
-        removeId(m_lovedVods, id);
-    }
-    const bool loved = m_lovedIds.contains(id);
-    co_await storeVods(QLatin1String(prefs::kLovedVods), m_lovedVods);
-    if (!guard)
+    // What the viewer asked for, judged by the heart on screen; applied to the stored list as
+    // it is now, which then becomes the list shown.
+    const bool loved = !m_lovedIds.contains(id);
+    PreferencesStore *prefs = co_await store();
+    if (!guard || !prefs)
         co_return;
+    const QList<Json> stored
+        = rewriteList(*prefs, QLatin1String(prefs::kLovedVods), [&](QList<Json> &records) {
+              removeId(records, id);
+              if (loved)
+                  records.push_front(vod.map());
+          });
+    m_lovedIds.clear();
+    for (const Json &record : stored) {
+        if (const qint64 storedId = recordId(record); storedId >= 1)
+            m_lovedIds.insert(storedId);
+    }
+    m_lovedVods = vodsOf(stored);
 
     if (m_ready) {
         try {
@@ -94,28 +134,35 @@ QList<Vod> PcState::favoriteVideos() const
 QCoro::Task<> PcState::remember(Vod vod)
 {
     QPointer<PcState> guard(this);
-    const qint64 id = vod.id();
-    Json copy = vod.map();
-    const auto found = std::find_if(m_historyVods.cbegin(), m_historyVods.cend(),
-        [id](const Vod &entry) { return entry.id() == id; });
-    if (found != m_historyVods.cend()) {
-        static const char *const kCarried[] = { "progress_seconds", "duration_seconds",
-            "updatetime", "from_index", "url_index", "source_name", "source_key", "episode_name",
-            "episode_key", "history_url", "history_source_url", "url", "sourceUrl" };
-        const Json &older = found->map();
-        for (const char *key : kCarried) {
-            const Json &value = json::at(older, key);
-            if (!value.is_null() && !json::text(value).isEmpty())
-                copy[key] = value;
-        }
-        removeId(m_historyVods, id);
-    }
-    m_historyVods.push_front(Vod(std::move(copy)));
-    if (m_historyVods.size() > kLocalHistoryLimit)
-        m_historyVods.resize(kLocalHistoryLimit);
-    co_await storeVods(QLatin1String(prefs::kHistoryVods), m_historyVods);
-    if (!guard)
+    PreferencesStore *prefs = co_await store();
+    if (!guard || !prefs)
         co_return;
+    const qint64 id = vod.id();
+    // The stored history as it is now: a player may have saved progress since this window last
+    // read it, and that progress is what the title resumes from.
+    const QList<Json> stored
+        = rewriteList(*prefs, QLatin1String(prefs::kHistoryVods), [&](QList<Json> &records) {
+              Json copy = vod.map();
+              const auto found = std::find_if(records.cbegin(), records.cend(),
+                  [id](const Json &record) { return recordId(record) == id; });
+              if (found != records.cend()) {
+                  static const char *const kCarried[]
+                      = { "progress_seconds", "duration_seconds", "updatetime", "from_index",
+                            "url_index", "source_name", "source_key", "episode_name", "episode_key",
+                            "history_url", "history_source_url", "url", "sourceUrl" };
+                  const Json &older = *found;
+                  for (const char *key : kCarried) {
+                      const Json &value = json::at(older, key);
+                      if (!value.is_null() && !json::text(value).isEmpty())
+                          copy[key] = value;
+                  }
+                  removeId(records, id);
+              }
+              records.push_front(std::move(copy));
+              if (records.size() > kLocalHistoryLimit)
+                  records.resize(kLocalHistoryLimit);
+          });
+    m_historyVods = vodsOf(stored);
     notify();
 }
 
@@ -174,14 +221,23 @@ QCoro::Task<> PcState::reloadHistory()
                 co_return;
         }
 
-        QList<Vod> history;
-        history.reserve(qsizetype(merged.merged.size()));
-        for (Json &record : merged.merged)
-            history.push_back(Vod(std::move(record)));
-        co_await storeVods(QLatin1String(prefs::kHistoryVods), history);
-        if (!guard)
+        // Merged again with the stored list as it is at the write: a player's progress or a
+        // title remembered while the requests ran is part of it. Records of that list newer
+        // than the server's are offered at the next merge.
+        PreferencesStore *writer = co_await store();
+        if (!guard || !writer || token() != userToken)
             co_return;
-        m_historyVods = std::move(history);
+        const QList<Json> stored
+            = rewriteList(*writer, QLatin1String(prefs::kHistoryVods), [&](QList<Json> &records) {
+                  Json local = Json::array();
+                  for (Json &record : records)
+                      local.push_back(std::move(record));
+                  HistoryMergeResult now = mergeHistoryLists(local, remote);
+                  records.clear();
+                  for (Json &record : now.merged)
+                      records.push_back(std::move(record));
+              });
+        m_historyVods = vodsOf(stored);
         notify();
     } catch (...) {
         // The history stays as read from the store; the next attempt waits out the gate.

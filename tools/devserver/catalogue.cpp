@@ -399,10 +399,12 @@ Json Catalogue::search(const std::string &keyword, std::int64_t page, std::int64
         fail(400, "请输入搜索关键词");
     const std::int64_t pageSize = clampLimit(limit);
     std::lock_guard lock(m_index.mutex());
+    // A title whose name holds the query is what the viewer looked for; titles found through
+    // an actor or a director of that name follow it.
     auto query = m_index.prepare(
         "SELECT vod_id FROM vods WHERE vod_name LIKE ?1 ESCAPE '\\' OR vod_actor LIKE ?1 "
-        "ESCAPE '\\' OR vod_director LIKE ?1 ESCAPE '\\' ORDER BY hits DESC, vod_id "
-        "LIMIT ?2 OFFSET ?3");
+        "ESCAPE '\\' OR vod_director LIKE ?1 ESCAPE '\\' "
+        "ORDER BY (vod_name LIKE ?1 ESCAPE '\\') DESC, hits DESC, vod_id LIMIT ?2 OFFSET ?3");
     query.bind(1, likeContains(text)).bind(2, pageSize).bind(3, pageOffset(page, pageSize));
     return Json(summaries(query, base));
 }

@@ -17,6 +17,7 @@ ImmDialogFrame {
         width: parent.width
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             objectName: "aboutVersion"
             width: parent.width
             text: dialog.args.appVersion || ""
@@ -25,6 +26,7 @@ ImmDialogFrame {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "aboutSlogan"
             width: parent.width
             text: dialog.args.appSlogan || ""

@@ -58,6 +58,7 @@ ImmDialogFrame {
         }
         Text {
             id: caption
+            textFormat: Text.PlainText
             x: symbol.x + symbol.width + 12
             y: box.raised ? 8 : (box.height - height) / 2
             text: box.label
@@ -131,6 +132,7 @@ ImmDialogFrame {
         }
         Item { width: 1; height: 16 }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountDisplayName"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -142,6 +144,7 @@ ImmDialogFrame {
         }
         Item { width: 1; height: 8 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "收藏、历史与一起看状态已连接"
@@ -160,6 +163,7 @@ ImmDialogFrame {
             onClicked: form.startLogout()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountLogoutError"
             visible: text !== ""
             width: parent.width
@@ -175,6 +179,8 @@ ImmDialogFrame {
     Column {
         objectName: "accountLoginView"
         visible: !dialog.loggedIn
+        // Hidden under the account centre its inputs take neither focus nor keys.
+        enabled: !dialog.loggedIn
         width: parent.width
         spacing: 0
 
@@ -200,6 +206,7 @@ ImmDialogFrame {
             onAccepted: form.startSubmit()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "accountError"
             visible: form.errorText !== ""
             width: parent.width
@@ -230,8 +237,21 @@ ImmDialogFrame {
         }
     }
 
-    Component.onCompleted: {
-        if (!dialog.loggedIn)
-            Qt.callLater(function() { accountField.field.forceActiveFocus() })
+    // The keys go to the view that shows: the account input of the form, or the dialog itself
+    // in the account centre (where Escape still closes it). Decided again whenever the user
+    // changes, since the state arrives after the dialog is made.
+    // A timer of the dialog's own rather than a call queued on the engine: a log-in closes the
+    // dialog as it changes the user, and nothing may run on a dialog that has gone.
+    Timer {
+        id: focusPlacement
+        interval: 0
+        onTriggered: {
+            if (dialog.loggedIn)
+                dialog.forceActiveFocus()
+            else
+                accountField.field.forceActiveFocus()
+        }
     }
+    onLoggedInChanged: focusPlacement.restart()
+    Component.onCompleted: focusPlacement.restart()
 }

@@ -38,6 +38,7 @@ ImmDialogFrame {
                 }
                 Item { visible: entry.index > 0; width: 1; height: 16 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "announcementTitle"
                     visible: entry.modelData.title !== ""
                     width: parent.width

@@ -54,6 +54,7 @@ Item {
         }
         Text {
             id: heading
+            textFormat: Text.PlainText
             objectName: "pageTitle"
             anchors.left: back.right
             anchors.leftMargin: 12
@@ -87,6 +88,7 @@ Item {
         }
         Text {
             id: count
+            textFormat: Text.PlainText
             objectName: "titleCount"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -129,6 +131,7 @@ Item {
                     width: panelColumn.width
                     height: Math.max(28, chips.height)
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "filterLabel"
                         width: 58
                         height: 28
@@ -167,6 +170,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "noFilterNote"
                 visible: browserState.showNoFilterNote
                 width: parent.width
@@ -199,6 +203,7 @@ Item {
                         spacing: 4
                         Text {
                             id: toggleText
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: browserState.filtersExpanded ? page.texts.collapse
                                                                : page.texts.expand
@@ -336,6 +341,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "emptyText"
             anchors.centerIn: parent
             visible: grid.count === 0 && !browserState.busy

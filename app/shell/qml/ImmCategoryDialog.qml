@@ -14,7 +14,6 @@ ImmDialogFrame {
     readonly property QtObject texts: QtObject {
         readonly property string title: "选择分类"
         readonly property string close: "关闭"
-        readonly property string fallback: "分类"
         readonly property string none: "后端暂未返回分类"
     }
 
@@ -22,15 +21,8 @@ ImmDialogFrame {
     readonly property var current: shell && pcState && shell.page === ImmPage.Category
                                    ? pcState.selectedCategory : null
 
-    function labelOf(category) {
-        const name = String(category.name === undefined || category.name === null
-                            ? "" : category.name).trim()
-        if (name !== "")
-            return name
-        const typeName = String(category.type_name === undefined || category.type_name === null
-                                ? "" : category.type_name).trim()
-        return typeName !== "" ? typeName : texts.fallback
-    }
+    // The chips' labels, one per category, by the shell's own naming rule.
+    readonly property var labels: args.labels || []
     function idOf(category) {
         if (!category)
             return ""
@@ -65,7 +57,7 @@ ImmDialogFrame {
                             && dialog.idOf(dialog.current) !== ""
                             && dialog.idOf(dialog.current) === dialog.idOf(category)
                         readonly property bool hovered: mouse.containsMouse
-                        readonly property string label: dialog.labelOf(category)
+                        readonly property string label: dialog.labels[index] || ""
                         objectName: "categoryChip_" + index
                         width: chipText.implicitWidth + 32
                         height: 36
@@ -82,6 +74,7 @@ ImmDialogFrame {
                         Accessible.name: chipText.text
                         Text {
                             id: chipText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: chip.label
                             color: chip.current || chip.hovered ? "#FFFFFF" : PcTheme.onSurface
@@ -101,6 +94,7 @@ ImmDialogFrame {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "noCategories"
             visible: dialog.categories.length === 0
             width: parent.width

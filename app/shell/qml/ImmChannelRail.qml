@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // The channel rail: logo, then one entry per rail channel. Its background blurs and darkens
@@ -17,41 +16,13 @@ Item {
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
 
-    // What runs under the rail, blurred. The software renderer has no blur: it draws the part
-    // under the rail at an eighth of its size and scales it back up smoothly.
-    Loader {
+    // What runs under the rail, blurred.
+    ImmBackdropBlur {
+        objectName: "railBackdrop"
         anchors.fill: parent
-        active: rail.blurActive
-        sourceComponent: PcTheme.shaderEffects ? shaderBlur : scaledBlur
-    }
-    Component {
-        id: shaderBlur
-        Item {
-            ShaderEffectSource {
-                id: behind
-                anchors.fill: parent
-                sourceItem: rail.blurSource
-                sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
-                live: true
-                visible: false
-            }
-            FastBlur {
-                anchors.fill: parent
-                source: behind
-                radius: 48
-            }
-        }
-    }
-    Component {
-        id: scaledBlur
-        ShaderEffectSource {
-            sourceItem: rail.blurSource
-            sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
-            textureSize: Qt.size(Math.max(1, Math.ceil(rail.width / 8)),
-                                 Math.max(1, Math.ceil(rail.height / 8)))
-            smooth: true
-            live: true
-        }
+        visible: rail.blurActive
+        source: rail.blurActive ? rail.blurSource : null
+        origin: Qt.point(0, rail.blurTop)
     }
     Rectangle {
         anchors.fill: parent
@@ -141,6 +112,7 @@ Item {
                 Behavior on color { ColorAnimation { duration: 160 } }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: icon.right
                 anchors.leftMargin: 12
                 anchors.right: parent.right
@@ -161,12 +133,57 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: rail.shell.startSelectChannel(entry.index)
             }
-            // Beside the rail, where it hides no other entry.
-            ImmToolTip {
-                beside: true
-                shown: entry.hovered
-                text: entry.modelData
+            onHoveredChanged: {
+                if (hovered)
+                    rail.hoveredEntry = entry
+                else if (rail.hoveredEntry === entry)
+                    rail.hoveredEntry = null
             }
+        }
+    }
+
+    // An entry's tooltip: its name in full over the entry itself, after the usual pause. Beside
+    // the rail it would stand over the page (the filter panel, the first cards) the pointer is
+    // heading for; over its own entry it hides nothing, and being no popup it lets the clicks
+    // through. Only a name too long for the rail reaches past it.
+    property Item hoveredEntry: null
+    property Item tipEntry: null
+    onHoveredEntryChanged: {
+        tipEntry = null
+        if (hoveredEntry)
+            tipDelay.restart()
+        else
+            tipDelay.stop()
+    }
+    Timer {
+        id: tipDelay
+        interval: 450
+        onTriggered: rail.tipEntry = rail.hoveredEntry
+    }
+    Rectangle {
+        id: tip
+        objectName: "railTip"
+        readonly property Item entry: rail.tipEntry
+        readonly property real entryY: entry ? entry.mapToItem(rail, 0, 0).y : 0
+        visible: entry !== null
+        // The text stands where the entry's own does.
+        x: 48
+        y: entryY + (entry ? (entry.height - height) / 2 : 0)
+        width: tipText.implicitWidth + 20
+        height: 30
+        radius: 6
+        color: "#26262C"
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+        Text {
+            id: tipText
+            textFormat: Text.PlainText
+            objectName: "railTipText"
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: tip.entry ? tip.entry.modelData : ""
+            color: "#FFFFFF"
+            font.pixelSize: 15
+            font.bold: tip.entry ? tip.entry.current : false
         }
     }
 }

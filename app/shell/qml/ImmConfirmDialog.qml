@@ -15,6 +15,7 @@ ImmDialogFrame {
         width: parent.width
         spacing: 26
         Text {
+            textFormat: Text.PlainText
             objectName: "confirmText"
             width: parent.width
             text: dialog.args.text || ""

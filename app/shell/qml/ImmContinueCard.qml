@@ -85,6 +85,7 @@ Item {
         width: parent.width
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.record ? card.record.name : ""
             color: card.hovered ? "#FFFFFF" : PcTheme.onSurface
@@ -94,6 +95,7 @@ Item {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.source + "  " + card.episode
             color: PcTheme.onSurfaceFaint
@@ -102,6 +104,7 @@ Item {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "continueProgress"
             width: parent.width
             text: card.progress

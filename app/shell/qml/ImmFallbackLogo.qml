@@ -23,6 +23,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         anchors.left: mark.right
         anchors.leftMargin: 9
         anchors.right: parent.right

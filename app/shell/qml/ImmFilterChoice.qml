@@ -26,6 +26,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: choice.text
         color: choice.selected ? PcTheme.onAccent

@@ -28,8 +28,24 @@ Item {
         anchors.fill: parent
         url: box.vod ? box.vod.slide : ""
         placeholderSize: 64
-        // Stays underneath until the first video frame covers it.
-        visible: !(box.videoOn && video.item && video.item.framesRendered > 0) && !box.gifOn
+        // The stage fades the whole box in once the picture is there; a fade of its own inside
+        // would let the black behind it show through.
+        fadeIn: false
+        // Over the video, until the video shows a picture of its own.
+        z: 1
+        visible: !(box.videoOn && box.videoShowing) && !box.gifOn
+    }
+    // A new video surface draws black until the engine has decoded a frame for it, and those
+    // black frames count as drawn: the still gives way only to a frame drawn once the playback
+    // has moved on from where the surface found it.
+    readonly property real videoPosition: videoOn && media.player ? media.player.positionMs : 0
+    // Where the playback stood when the surface came (-1: no surface).
+    property real videoFrom: -1
+    property bool videoMoved: false
+    property bool videoShowing: false
+    onVideoPositionChanged: {
+        if (videoFrom >= 0 && videoPosition > 0 && videoPosition !== videoFrom)
+            videoMoved = true
     }
     Loader {
         id: video
@@ -37,7 +53,19 @@ Item {
         anchors.fill: parent
         active: box.videoOn
         source: "qrc:/Yarlo/ImmHeroVideo.qml"
+        onActiveChanged: {
+            box.videoFrom = active ? box.videoPosition : -1
+            box.videoMoved = false
+            box.videoShowing = false
+        }
         onLoaded: item.player = Qt.binding(function() { return box.media.player })
+    }
+    Connections {
+        target: video.item
+        function onFrameRendered() {
+            if (box.videoMoved)
+                box.videoShowing = true
+        }
     }
     Loader {
         id: gif

@@ -13,12 +13,15 @@ Item {
     readonly property alias backdrop: stack
     property bool loading: false
     property string errorText: ""
-    property bool loved: false
+    // The ids of the loved titles: each title's heart shows its own state.
+    property var lovedIds: []
+    // What the rotation shows next (see the slots below).
+    property var nextVod: null
     property real topInset: 66
     signal selectIndex(int index)
-    signal playCurrent()
     signal playVod(var vod)
-    signal toggleLove()
+    // The heart of the title shown (while a picture is on its way, that is the one before).
+    signal toggleLove(var vod)
     signal reconnect()
 
     // Texts of this screen.
@@ -50,16 +53,39 @@ Item {
         when: stage.vod !== null && stage.vod !== undefined
     }
 
-    // --- background with the 450 ms cross-fade between titles ---
-    // Two boxes take turns: the new title's box fades in over the old one once its picture is
-    // there, so the fade goes from one picture to the other and not through the placeholder.
+    // --- the title: background, text and actions, with the 450 ms cross-fade between titles ---
+    // Two slots take turns, each a title's background with its text block over it. The back
+    // slot holds the title the rotation shows next, so its picture is loaded (and decoded at
+    // the stage's size) before the rotation comes to it. When the title changes, the new slot
+    // fades in over the old one as soon as its picture is there, and its text with it while the
+    // old text fades out: picture and text never belong to two titles.
     property int frontSlot: 0
     // The slot waiting for its picture before it fades in; -1 for none.
     property int incomingSlot: -1
+    readonly property Item frontBox: frontSlot === 0 ? slotA : slotB
+    readonly property Item backBox: frontSlot === 0 ? slotB : slotA
+    readonly property bool fading: fadeA.running || fadeB.running
+    function sameTitle(a, b) {
+        return a !== null && a !== undefined && b !== null && b !== undefined && a.id === b.id
+    }
     function crossFade() {
+        if (!frontBox.vod) {
+            // Nothing was shown (the start, a reconnect): the title comes in on its own, from
+            // the dark, picture and text together.
+            backBox.vod = null
+            frontBox.vod = shownVod
+            frontBox.opacity = 0
+            incomingSlot = frontSlot
+            if (frontBox.pictureReady)
+                startFade()
+            else
+                pictureWait.restart()
+            return
+        }
         const back = frontSlot === 0 ? 1 : 0
         const box = back === 1 ? slotB : slotA
-        box.vod = shownVod
+        if (!sameTitle(box.vod, shownVod))
+            box.vod = shownVod
         incomingSlot = back
         if (box.pictureReady)
             startFade()
@@ -77,6 +103,13 @@ Item {
         else
             fadeA.restart()
     }
+    // The next title goes into the back slot once no fade needs it.
+    function preloadNext() {
+        if (fading || incomingSlot >= 0 || !nextVod || sameTitle(nextVod, frontBox.vod))
+            return
+        if (!sameTitle(backBox.vod, nextVod))
+            backBox.vod = nextVod
+    }
     // A picture that takes long to come gets faded in over its placeholder after all.
     property int pictureWaitMs: 1200
     Timer {
@@ -85,7 +118,11 @@ Item {
         onTriggered: stage.startFade()
     }
     onVodIdChanged: crossFade()
-    Component.onCompleted: slotA.vod = shownVod
+    onNextVodChanged: preloadNext()
+    Component.onCompleted: {
+        slotA.vod = shownVod
+        preloadNext()
+    }
     NumberAnimation {
         id: fadeA
         target: slotA
@@ -94,6 +131,7 @@ Item {
         to: 1
         duration: 450
         easing.type: Easing.InOutQuad
+        onFinished: stage.preloadNext()
     }
     NumberAnimation {
         id: fadeB
@@ -103,6 +141,110 @@ Item {
         to: 1
         duration: 450
         easing.type: Easing.InOutQuad
+        onFinished: stage.preloadNext()
+    }
+
+    // A title's text and actions; only the front one takes clicks and bears the names.
+    component TitleBlock: Column {
+        id: block
+        property var vod: null
+        property bool front: false
+        readonly property string suffix: front ? "" : "Leaving"
+        objectName: "heroText" + suffix
+        enabled: front
+        x: stage.block.x
+        y: stage.block.y
+        width: stage.block.width
+        spacing: 14
+        readonly property bool loved: ImmRules.isLoved(stage.lovedIds, vod)
+
+        Text {
+            textFormat: Text.PlainText
+            objectName: "heroTitle" + block.suffix
+            width: parent.width
+            text: block.vod ? block.vod.name : ""
+            color: "#FFFFFF"
+            font.pixelSize: stage.narrow ? 36 : 46
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            style: Text.Raised
+            styleColor: Qt.rgba(0, 0, 0, 0.35)
+        }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "heroFacts" + block.suffix
+            width: parent.width
+            text: block.vod ? ImmRules.heroFacts(block.vod) : ""
+            color: "#FFAE4F"
+            font.pixelSize: 15
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "heroDescription" + block.suffix
+            width: parent.width
+            text: block.vod ? ImmRules.heroDescription(block.vod) : ""
+            color: Qt.rgba(1, 1, 1, 0.74)
+            font.pixelSize: 14
+            lineHeight: 1.35
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Item { width: 1; height: 4 }
+        Row {
+            spacing: 12
+            Rectangle {
+                id: playButton
+                objectName: "heroPlay" + block.suffix
+                width: playRow.implicitWidth + 44
+                height: 46
+                radius: 23
+                color: playMouse.pressed ? "#D9D9D9" : playMouse.containsMouse ? "#F2F2F2" : "#FFFFFF"
+                scale: playMouse.containsMouse ? 1.03 : 1
+                Behavior on scale { NumberAnimation { duration: 150 } }
+                Behavior on color { ColorAnimation { duration: 120 } }
+                Accessible.role: Accessible.Button
+                Accessible.name: stage.texts.play
+                Row {
+                    id: playRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    ImmIcon {
+                        name: "play_arrow"
+                        size: 26
+                        color: "#0C0C0E"
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        text: stage.texts.play
+                        color: "#0C0C0E"
+                        font.pixelSize: 16
+                        font.bold: true
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                MouseArea {
+                    id: playMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    // The title whose text the button stands under.
+                    onClicked: stage.playVod(block.vod)
+                }
+            }
+            ImmHeroAction {
+                objectName: "heroLove" + block.suffix
+                icon: block.loved ? "favorite" : "favorite_border"
+                tooltip: block.loved ? stage.texts.unlove : stage.texts.love
+                highlighted: block.loved
+                onClicked: stage.toggleLove(block.vod)
+            }
+        }
     }
 
     Item {
@@ -153,113 +295,25 @@ Item {
                 GradientStop { position: 1.0; color: PcTheme.background }
             }
         }
+    }
 
-        Column {
-            id: textBlock
-            objectName: "heroText"
-            z: 3
-            x: stage.block.x
-            y: stage.block.y
-            width: stage.block.width
-            spacing: 14
-
-            opacity: 1
-            Connections {
-                target: stage
-                function onVodIdChanged() { textFade.restart() }
-            }
-            NumberAnimation {
-                id: textFade
-                target: textBlock
-                property: "opacity"
-                from: 0
-                to: 1
-                duration: 450
-                easing.type: Easing.OutCubic
-            }
-
-            Text {
-                objectName: "heroTitle"
-                width: parent.width
-                text: stage.shownVod ? stage.shownVod.name : ""
-                color: "#FFFFFF"
-                font.pixelSize: stage.narrow ? 36 : 46
-                font.bold: true
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                style: Text.Raised
-                styleColor: Qt.rgba(0, 0, 0, 0.35)
-            }
-            Text {
-                objectName: "heroFacts"
-                width: parent.width
-                text: stage.shownVod ? ImmRules.heroFacts(stage.shownVod) : ""
-                color: "#FFAE4F"
-                font.pixelSize: 15
-                font.bold: true
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                objectName: "heroDescription"
-                width: parent.width
-                text: stage.shownVod ? ImmRules.heroDescription(stage.shownVod) : ""
-                color: Qt.rgba(1, 1, 1, 0.74)
-                font.pixelSize: 14
-                lineHeight: 1.35
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-            }
-            Item { width: 1; height: 4 }
-            Row {
-                spacing: 12
-                Rectangle {
-                    id: playButton
-                    objectName: "heroPlay"
-                    width: playRow.implicitWidth + 44
-                    height: 46
-                    radius: 23
-                    color: playMouse.pressed ? "#D9D9D9" : playMouse.containsMouse ? "#F2F2F2" : "#FFFFFF"
-                    scale: playMouse.containsMouse ? 1.03 : 1
-                    Behavior on scale { NumberAnimation { duration: 150 } }
-                    Behavior on color { ColorAnimation { duration: 120 } }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: stage.texts.play
-                    Row {
-                        id: playRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        ImmIcon {
-                            name: "play_arrow"
-                            size: 26
-                            color: "#0C0C0E"
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            text: stage.texts.play
-                            color: "#0C0C0E"
-                            font.pixelSize: 16
-                            font.bold: true
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                    }
-                    MouseArea {
-                        id: playMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: stage.playCurrent()
-                    }
-                }
-                ImmHeroAction {
-                    objectName: "heroLove"
-                    icon: stage.loved ? "favorite" : "favorite_border"
-                    tooltip: stage.loved ? stage.texts.unlove : stage.texts.love
-                    highlighted: stage.loved
-                    onClicked: stage.toggleLove()
-                }
-            }
+    // The text blocks of the two slots, over the shading (and outside the backdrop the rail
+    // blurs). The front one fades in with its picture, the other one out.
+    Item {
+        anchors.fill: parent
+        visible: stack.visible
+        // The front one takes clicks from the first frame of its fade on.
+        TitleBlock {
+            vod: slotA.vod
+            front: stage.frontSlot === 0
+            opacity: front ? slotA.opacity : (fadeB.running ? 1 - slotB.opacity : 0)
+            visible: front || opacity > 0
+        }
+        TitleBlock {
+            vod: slotB.vod
+            front: stage.frontSlot === 1
+            opacity: front ? slotB.opacity : (fadeA.running ? 1 - slotA.opacity : 0)
+            visible: front || opacity > 0
         }
 
         ImmPosterShelf {
@@ -305,6 +359,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.28)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "heroEmptyText"
             width: parent.width
             text: stage.errorText !== "" ? stage.errorText : stage.texts.empty
@@ -331,6 +386,7 @@ Item {
                 spacing: 8
                 ImmIcon { name: "refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: stage.texts.reconnect
                     color: PcTheme.onSurface
                     font.pixelSize: 15

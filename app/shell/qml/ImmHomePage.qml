@@ -26,6 +26,8 @@ Item {
     readonly property var shelves: pcState ? pcState.homeShelfRows : []
     readonly property var lovedIds: pcState ? pcState.lovedIds : []
     readonly property alias contentY: flick.contentY
+    // Scrolled: the page's content runs under the top bar, which then gets its backdrop.
+    readonly property bool contentUnderBar: flick.contentY > 1
     readonly property alias heroBackdrop: hero.backdrop
 
     // Cards below the first screen are made once they come within half a screen of the view
@@ -80,11 +82,11 @@ Item {
                 currentIndex: page.shell ? page.shell.shownHeroIndex : 0
                 loading: page.pcState ? page.pcState.loading : false
                 errorText: page.pcState ? page.pcState.statusMessage : ""
-                loved: ImmRules.isLoved(page.lovedIds, vod)
+                lovedIds: page.lovedIds
+                nextVod: page.shell && page.shell.hasNextHero ? page.shell.nextHero : null
                 onSelectIndex: function(i) { page.shell.startSelectHero(i) }
-                onPlayCurrent: page.shell.startPlay(vod)
                 onPlayVod: function(v) { page.shell.startPlay(v) }
-                onToggleLove: page.shell.startToggleLove(vod)
+                onToggleLove: function(v) { page.shell.startToggleLove(v) }
                 onReconnect: page.shell.startRefresh()
             }
 
@@ -210,16 +212,4 @@ Item {
         }
     }
 
-    // Once the page scrolls, a shade keeps the top bar readable over the cards.
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: page.topInset + 30
-        opacity: Math.min(1, flick.contentY / 120)
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.96) }
-            GradientStop { position: 0.6; color: Qt.rgba(0.027, 0.027, 0.031, 0.8) }
-            GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
-        }
-    }
 }

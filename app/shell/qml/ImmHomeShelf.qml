@@ -32,6 +32,7 @@ Column {
         }
         Text {
             id: count
+            textFormat: Text.PlainText
             text: shelf.home.texts.shelfCount(shelf.vods.length)
             color: PcTheme.onSurfaceFaint
             font.pixelSize: 12

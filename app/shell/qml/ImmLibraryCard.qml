@@ -121,6 +121,7 @@ Item {
         width: parent.width
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.vod ? card.vod.name : ""
             color: card.hovered ? "#FFFFFF" : PcTheme.onSurface
@@ -130,6 +131,7 @@ Item {
             maximumLineCount: 1
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.secondLine
             color: PcTheme.onSurfaceFaint

@@ -65,6 +65,7 @@ Item {
                     onClicked: page.back()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "pageTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     text: page.texts.heading
@@ -109,6 +110,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "accountName"
                     anchors.left: avatar.right
                     anchors.leftMargin: 18

@@ -64,6 +64,7 @@ Column {
         border.color: Qt.rgba(1, 1, 1, 0.07)
         Text {
             id: emptyLabel
+            textFormat: Text.PlainText
             objectName: "shelfEmptyText"
             anchors.centerIn: parent
             width: parent.width - 48

@@ -31,6 +31,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         objectName: "messageText"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, bar.width - 48)

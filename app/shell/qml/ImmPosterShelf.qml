@@ -107,6 +107,7 @@ ListView {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -133,6 +134,7 @@ ListView {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.top: picture.bottom
             anchors.topMargin: 6
             width: parent.width

@@ -27,6 +27,7 @@ Item {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: choice.text
         color: choice.selected ? choice.selectedColor

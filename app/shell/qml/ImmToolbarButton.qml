@@ -8,6 +8,9 @@ Rectangle {
     property string label: ""
     property bool showLabel: false
     property real iconSize: 21
+    // Where the tooltip stands, and whether it must not show (its own menu is open).
+    property bool tooltipBelow: false
+    property bool tooltipSuppressed: false
     signal clicked()
 
     readonly property bool hovered: mouse.containsMouse
@@ -35,6 +38,7 @@ Rectangle {
             Behavior on color { ColorAnimation { duration: 140 } }
         }
         Text {
+            textFormat: Text.PlainText
             visible: button.showLabel
             text: button.label
             anchors.verticalCenter: parent.verticalCenter
@@ -53,6 +57,8 @@ Rectangle {
 
     ImmToolTip {
         shown: !button.showLabel && button.hovered && button.label !== ""
+        below: button.tooltipBelow
+        suppressed: button.tooltipSuppressed
         text: button.label
     }
 }

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // The top bar over the page area: drag space, the search field, the toolbar and the three
-// window buttons, over a shade that fades out to the right.
+// window buttons, over a shade that fades out to the right, and over a blurred, darkened
+// backdrop once the page has content under it.
 Item {
     id: bar
     objectName: "topBar"
@@ -22,20 +22,51 @@ Item {
         readonly property string refresh: "刷新"
         readonly property string more: "更多"
         readonly property string about: "关于桌面端"
-        readonly property string minimise: "最小化"
-        readonly property string maximise: "最大化 / 还原"
-        readonly property string close: "关闭"
     }
 
     readonly property bool loggedIn: pcState ? pcState.isLogin : false
 
-    // The shade runs a little past the bar and thins out downwards, so that over the hero it
-    // has no hard lower edge.
-    Rectangle {
-        id: shade
-        width: parent.width
-        height: parent.height + (PcTheme.shaderEffects ? 22 : 0)
-        visible: !PcTheme.shaderEffects
+    // The page's content under the bar, where there is some (a scrolled page): blurred and
+    // darkened, so that posters passing underneath do not run through the search field and the
+    // buttons.
+    property Item backdropSource: null
+    // The bar's top-left corner in backdropSource's coordinates.
+    property point backdropOrigin: Qt.point(0, 0)
+    property bool contentUnder: false
+
+    Item {
+        id: backdrop
+        objectName: "topBarBackdrop"
+        anchors.fill: parent
+        opacity: bar.contentUnder ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        ImmBackdropBlur {
+            anchors.fill: parent
+            source: backdrop.visible ? bar.backdropSource : null
+            origin: bar.backdropOrigin
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0.027, 0.027, 0.031, 0.74)
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.06)
+        }
+    }
+
+    // The shade fades out to the right, runs a little past the bar and thins out downwards, so
+    // that over the hero it has no hard edge anywhere. It is drawn as thin slices of the same
+    // left-to-right fade, each fainter than the one above: both renderers draw that alike (the
+    // software one has no masks), and no slice ends short of the right edge.
+    readonly property real shadeSolid: 54
+    readonly property int shadeSlices: 17
+    readonly property real shadeSliceHeight: 2
+    component ShadeSlice: Rectangle {
+        width: bar.width
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.78) }
@@ -43,33 +74,20 @@ Item {
             GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
         }
     }
-    Rectangle {
-        id: shadeFade
-        anchors.fill: shade
-        visible: false
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#FFFFFFFF" }
-            GradientStop { position: 0.62; color: "#FFFFFFFF" }
-            GradientStop { position: 1.0; color: "#00FFFFFF" }
-        }
-    }
-    Loader {
-        anchors.fill: shade
-        active: PcTheme.shaderEffects
-        sourceComponent: OpacityMask {
-            source: shade
-            maskSource: shadeFade
-        }
-    }
-    // Without masks: the lower edge thins out over the whole width.
-    Rectangle {
-        visible: !PcTheme.shaderEffects
-        anchors.top: shade.bottom
-        width: parent.width * 0.7
-        height: 22
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.30) }
-            GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+    Item {
+        id: shade
+        objectName: "topBarShade"
+        width: parent.width
+        height: bar.shadeSolid + bar.shadeSlices * bar.shadeSliceHeight
+        ShadeSlice { height: bar.shadeSolid }
+        Repeater {
+            model: bar.shadeSlices
+            delegate: ShadeSlice {
+                required property int index
+                y: bar.shadeSolid + index * bar.shadeSliceHeight
+                height: bar.shadeSliceHeight
+                opacity: 1 - (index + 0.5) / bar.shadeSlices
+            }
         }
     }
 
@@ -153,6 +171,7 @@ Item {
         // 4.
         ImmToolbarButton {
             objectName: "filterButton"
+            tooltipBelow: true
             icon: "filter_list"
             label: bar.texts.filter
             showLabel: true
@@ -182,6 +201,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: bar.texts.member
                     color: "#4A2E0C"
                     font.pixelSize: 14
@@ -202,6 +222,7 @@ Item {
         // 6.
         ImmToolbarButton {
             objectName: "historyButton"
+            tooltipBelow: true
             icon: "history"
             label: bar.texts.history
             onClicked: bar.shell.startOpenHistory()
@@ -209,6 +230,7 @@ Item {
         // 7.
         ImmToolbarButton {
             objectName: "favoritesButton"
+            tooltipBelow: true
             icon: "folder_special"
             label: bar.texts.favorites
             onClicked: bar.shell.startOpenFavorites()
@@ -216,6 +238,7 @@ Item {
         // 8.
         ImmToolbarButton {
             objectName: "accountButton"
+            tooltipBelow: true
             icon: bar.loggedIn ? "person" : "person_outline"
             label: bar.pcState ? bar.pcState.displayName : ""
             onClicked: bar.shell.startShowAccount()
@@ -223,6 +246,7 @@ Item {
         // 9.
         ImmToolbarButton {
             objectName: "refreshButton"
+            tooltipBelow: true
             icon: "refresh"
             label: bar.texts.refresh
             onClicked: bar.shell.startRefresh()
@@ -231,8 +255,11 @@ Item {
         ImmToolbarButton {
             id: moreButton
             objectName: "moreButton"
+            tooltipBelow: true
             icon: "more_horiz"
             label: bar.texts.more
+            // Its tooltip would stand over its own menu.
+            tooltipSuppressed: moreMenu.visible
             onClicked: moreMenu.open()
 
             Menu {
@@ -253,6 +280,7 @@ Item {
                     text: bar.texts.about
                     height: 38
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: aboutItem.text
                         color: PcTheme.onSurface
                         font.pixelSize: 14
@@ -272,42 +300,12 @@ Item {
         }
     }
 
-    Row {
+    // 11 to 13.
+    ImmWindowButtons {
         id: windowButtons
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
-        // 11.
-        ImmWindowButton {
-            objectName: "minimiseButton"
-            icon: "remove"
-            tooltip: bar.texts.minimise
-            onClicked: if (bar.Window.window) bar.Window.window.showMinimized()
-        }
-        // 12.
-        ImmWindowButton {
-            objectName: "maximiseButton"
-            icon: "crop_square"
-            iconSize: 16
-            tooltip: bar.texts.maximise
-            onClicked: {
-                const w = bar.Window.window
-                if (!w)
-                    return
-                if (w.visibility === Window.Maximized)
-                    w.showNormal()
-                else
-                    w.showMaximized()
-            }
-        }
-        // 13.
-        ImmWindowButton {
-            objectName: "closeButton"
-            icon: "close"
-            tooltip: bar.texts.close
-            isClose: true
-            onClicked: bar.shell.requestClose()
-        }
+        onCloseClicked: bar.shell.requestClose()
     }
 }

@@ -24,6 +24,7 @@ ImmDialogFrame {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             objectName: "upgradeVersionCode"
             visible: dialog.versionCode !== ""
             width: parent.width

@@ -79,6 +79,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 objectName: "pageTitle"
                 width: parent.width
                 text: page.title
@@ -89,6 +90,7 @@ Item {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pageSubtitle"
                 width: parent.width
                 text: page.subtitle
@@ -100,6 +102,7 @@ Item {
         }
         Text {
             id: count
+            textFormat: Text.PlainText
             objectName: "pageCount"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -200,6 +203,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.07)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "libraryEmptyText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter

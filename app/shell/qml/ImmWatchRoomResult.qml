@@ -51,6 +51,7 @@ Rectangle {
             width: row.width - 44 - enter.width - 2 * row.spacing
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 objectName: "roomHeading"
                 width: parent.width
                 text: card.texts.heading
@@ -61,6 +62,7 @@ Rectangle {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "roomDetail"
                 width: parent.width
                 text: ImmRules.roomDetail(card.room)

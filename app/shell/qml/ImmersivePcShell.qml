@@ -166,6 +166,10 @@ Item {
         height: root.topBarHeight
         shell: shellState
         pcState: root.pcState
+        // A page that scrolls its content under the bar says so.
+        backdropSource: pageLoader.item
+        backdropOrigin: Qt.point(x - pageArea.x, 0)
+        contentUnder: pageLoader.item !== null && pageLoader.item.contentUnderBar === true
     }
 
     // 4. While a title is being prepared nothing else can be clicked.

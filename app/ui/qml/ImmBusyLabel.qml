@@ -17,6 +17,7 @@ Rectangle {
         spacing: 14
         ImmSpinner { size: 26; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: panel.text
             color: PcTheme.onSurface

@@ -58,6 +58,7 @@ Item {
             }
             Text {
                 id: titleText
+                textFormat: Text.PlainText
                 objectName: "dialogTitle"
                 anchors.left: titleSymbol.visible ? titleSymbol.right : parent.left
                 anchors.leftMargin: titleSymbol.visible ? 10 : 0

@@ -4,6 +4,7 @@ import "ImmIcons.js" as Icons
 
 // One Material icon glyph, sized in pixels.
 Text {
+    textFormat: Text.PlainText
     property string name: ""
     property real size: 20
 

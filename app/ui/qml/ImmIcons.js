@@ -8,6 +8,7 @@ var codes = {
     "filter_list": 0xe152, "history": 0xe889, "folder_special": 0xe617, "person": 0xe7fd,
     "person_outline": 0xe7ff, "refresh": 0xe5d5, "more_horiz": 0xe5d3, "remove": 0xe15b,
     "crop_square": 0xe3c6, "close": 0xe5cd, "favorite": 0xe87d, "favorite_border": 0xe87e,
+    "filter_none": 0xe3e0,
     "play_arrow": 0xe037, "cloud_off": 0xe2c1, "arrow_back": 0xe5c4, "system_update": 0xe62a,
     "local_fire_department": 0xef55, "open_in_new": 0xe89e, "login": 0xea77, "logout": 0xe9ba,
     "group": 0xe7ef, "expand_less": 0xe5ce, "expand_more": 0xe5cf, "lock": 0xe897,

@@ -9,6 +9,7 @@ Rectangle {
     property string tooltip: ""
     property bool isClose: false
     property real iconSize: 18
+    property bool tooltipBelow: false
     signal clicked()
 
     readonly property bool hovered: mouse.containsMouse
@@ -39,6 +40,7 @@ Rectangle {
 
     ImmToolTip {
         shown: button.hovered && button.tooltip !== ""
+        below: button.tooltipBelow
         text: button.tooltip
     }
 }

@@ -13,6 +13,8 @@ Item {
     // The placeholders' picture size follows the box unless set.
     property real placeholderSize: Math.max(18, Math.min(56, Math.min(width, height) * 0.32))
     property bool showPlaceholders: true
+    // The picture fades in when it arrives, unless what holds it fades it in itself.
+    property bool fadeIn: true
 
     readonly property bool failed: url.trim() === "" || image.status === Image.Error
 
@@ -31,7 +33,10 @@ Item {
                     ? Qt.size(root.bucket(root.width), root.bucket(root.height))
                     : Qt.size(root.bucket(root.width), 0)
         opacity: status === Image.Ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+        Behavior on opacity {
+            enabled: root.fadeIn
+            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+        }
     }
 
     // Made only while shown: most pictures arrive soon and keep no placeholder behind them (the

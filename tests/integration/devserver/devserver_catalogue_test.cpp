@@ -210,6 +210,23 @@ TEST_F(DevServerCatalogue, SearchFindsTitlesActorsAndDirectorsWithLikeCharacters
     EXPECT_EQ(errorOf("/api/v1/vod/search", { { "keyword", "   " } }), "请输入搜索关键词");
 }
 
+// Titles whose name holds the query come first, whatever their popularity; those found through
+// a person follow. "星河" is a title of little popularity and an actor of seven popular ones.
+TEST_F(DevServerCatalogue, SearchPutsTitlesNamedLikeTheQueryFirst)
+{
+    const auto ids = idsOf(
+        ok("/api/v1/vod/search", { { "keyword", "星河" }, { "page", 1 }, { "limit", 30 } }));
+    ASSERT_EQ(ids.size(), 8u);
+    EXPECT_EQ(ids.front(), 102);
+    // A second page goes on after the first in the same order.
+    const auto first
+        = idsOf(ok("/api/v1/vod/search", { { "keyword", "星河" }, { "page", 1 }, { "limit", 3 } }));
+    const auto second
+        = idsOf(ok("/api/v1/vod/search", { { "keyword", "星河" }, { "page", 2 }, { "limit", 3 } }));
+    EXPECT_EQ(first, std::vector<std::int64_t>(ids.begin(), ids.begin() + 3));
+    EXPECT_EQ(second, std::vector<std::int64_t>(ids.begin() + 3, ids.begin() + 6));
+}
+
 TEST_F(DevServerCatalogue, DetailsCarrySeveralLinesWithDifferentlyLabelledEpisodes)
 {
     const Json vod = ok("/api/v3/vod/vodinfo", { { "vod", kSeries } });

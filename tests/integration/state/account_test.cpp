@@ -6,6 +6,8 @@
 
 #include "support/keyring_session.h"
 
+#include <sqlite3.h>
+
 namespace statetest {
 namespace {
 
@@ -97,6 +99,70 @@ TEST_F(Account, LogoutErasesHistoryAndKeepsFavorites)
 
     // The next process starts logged out.
     EXPECT_FALSE(restoredState()->isLogin());
+}
+
+// The account in memory is what the store holds: a user record that cannot be written is no
+// login here either, and a log-out the store refuses leaves the user and the history in place.
+TEST_F(Account, StoreFailureLeavesTheAccountAsStored)
+{
+    server().registerUser(QStringLiteral("member08"), QStringLiteral("secret-08"));
+    // The key that seals the user record: once others may read it, no record is sealed.
+    store()->setText(QLatin1String(prefs::kUserInfo), QStringLiteral("{}"));
+    store()->remove(QLatin1String(prefs::kUserInfo));
+    const QString keyFile = m_install.dataDir() + QStringLiteral("/keys/preferences.key");
+    ASSERT_TRUE(QFileInfo::exists(keyFile));
+    auto state = readyState();
+    ASSERT_TRUE(QFile::setPermissions(
+        keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+
+    NotificationLog log(*state);
+    EXPECT_THROW(
+        runTask(state->login(QStringLiteral("member08"), QStringLiteral("secret-08"))), StoreError);
+    EXPECT_THROW(
+        runTask(state->registerAccount(QStringLiteral("member09"), QStringLiteral("pw-09"))),
+        StoreError);
+    EXPECT_FALSE(state->isLogin());
+    EXPECT_EQ(state->userInfo(), Json::object());
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_FALSE(store()->contains(QLatin1String(prefs::kUserInfo)));
+
+    // The dialog says why and stays open on the log-in form.
+    ImmAccountDialogState dialog(state.get());
+    dialog.setAccount(QStringLiteral("member08"));
+    dialog.setPassword(QStringLiteral("secret-08"));
+    runTask(dialog.submit());
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_FALSE(dialog.errorText().isEmpty());
+    EXPECT_FALSE(dialog.loggedIn());
+}
+
+TEST_F(Account, LogoutTheStoreRefusesKeepsUserAndHistory)
+{
+    storedLogin(QStringLiteral("member10"));
+    putStored(
+        prefs::kHistoryVods, Json::array({ Json { { "vod_id", 101 }, { "updatetime", 5 } } }));
+    auto state = readyState();
+    ASSERT_TRUE(state->isLogin());
+    const QList<qint64> history = idsOf(state->historyVods());
+    ASSERT_FALSE(history.isEmpty());
+
+    // Another connection holds the write lock past the store's patience.
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(store()->filePath()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    NotificationLog log(*state);
+    ImmAccountDialogState dialog(state.get());
+    runTask(dialog.logout(), std::chrono::seconds(20));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    EXPECT_TRUE(state->isLogin());
+    EXPECT_EQ(idsOf(state->historyVods()), history);
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_TRUE(dialog.isOpen());
+    EXPECT_FALSE(dialog.errorText().isEmpty());
+    EXPECT_TRUE(store()->contains(QLatin1String(prefs::kUserInfo)));
+    EXPECT_EQ(idsOf(stored(prefs::kHistoryVods)), history);
 }
 
 TEST_F(Account, DialogSubmit)

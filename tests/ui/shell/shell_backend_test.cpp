@@ -90,7 +90,11 @@ TEST_F(ShellBackend, HeroShowsATitleAndItsFacts)
     const int other = pc->heroVods().size() > 1 ? 1 : 0;
     click(window->window(), window->find(QStringLiteral("poster_") + QString::number(other)));
     ASSERT_TRUE(spinUntil([&] { return shell->heroIndex() == other; }));
-    EXPECT_EQ(title->property("text").toString(), pc->heroVods().at(other).name());
+    // The text comes with the picture: the front text block bears the names.
+    EXPECT_TRUE(spinUntil([&] {
+        title = window->find(QStringLiteral("heroTitle"));
+        return title && title->property("text").toString() == pc->heroVods().at(other).name();
+    }));
     spinFor(800ms);
     window->screenshot(QStringLiteral("home-online-1440x900"));
 }
@@ -353,6 +357,70 @@ TEST_F(ShellBackend, LoadingShowsTheSpinner)
     spinFor(500ms);
     window->screenshot(QStringLiteral("home-loading"));
     ASSERT_TRUE(spinUntil([&] { return !pc->loading(); }, 15s));
+}
+
+// The address text was unreachable when the window started: "重新连接" asks for it again until
+// it answers; the address found then stays, also when the text fails again later.
+TEST_F(ShellBackend, ReconnectFindsTheAddressTheStartCouldNotRead)
+{
+    RuntimePackageConfig package;
+    package.backendTxtUrl = server.backendTxtUrl();
+    const ScopedRuntimePackageConfig packaged(package);
+    backend.emplace(std::nullopt);
+    server.injectFailure(QStringLiteral("/backend.txt"), testsupport::DevServer::Failure::Http500);
+    runTask(resolveBackendUrl());
+    ASSERT_FALSE(backendBaseUrl().has_value());
+    pc = std::make_unique<PcState>();
+    pc->setStoreOptions(options);
+    runTask(pc->restore());
+    runTask(pc->bootstrap());
+    ASSERT_EQ(pc->statusMessage(), PcState::kNoBackendMessage);
+
+    shelltest::ShellWindow window(pc.get());
+    ASSERT_TRUE(window.window()) << window.errors().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return window.find(QStringLiteral("reconnectButton")); }));
+    QQuickItem *reconnect = window.find(QStringLiteral("reconnectButton"));
+    ASSERT_TRUE(spinUntil([&] { return reconnect->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window()));
+    spinFor(300ms);
+    window.screenshot(QStringLiteral("home-no-address"));
+    // A click that starts a bootstrap, and its end.
+    bool started = false;
+    QObject context;
+    QObject::connect(pc.get(), &PcState::changed, &context, [&] { started |= pc->loading(); });
+    const auto bootstrapBy = [&](QQuickItem *button) {
+        // The page has laid itself out again after the last load.
+        spinFor(300ms);
+        started = false;
+        click(window.window(), button);
+        return spinUntil([&] { return started && !pc->loading(); }, 15s);
+    };
+
+    // Still unreachable: the same message again.
+    ASSERT_TRUE(bootstrapBy(reconnect));
+    EXPECT_EQ(window.find(QStringLiteral("heroEmptyText"))->property("text").toString(),
+        PcState::kNoBackendMessage);
+
+    server.clearFaults();
+    ASSERT_TRUE(bootstrapBy(reconnect));
+    ASSERT_TRUE(pc->ready()) << pc->statusMessage().toStdString();
+    EXPECT_EQ(backendBaseUrl(), server.baseUrl());
+    QQuickItem *title = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        title = window.find(QStringLiteral("heroTitle"));
+        return title && title->isVisible();
+    }));
+    EXPECT_FALSE(title->property("text").toString().isEmpty());
+    spinFor(600ms);
+    window.screenshot(QStringLiteral("home-reconnected"));
+
+    // Found once, kept: "刷新" with the text failing again still reaches the backend.
+    server.injectFailure(QStringLiteral("/backend.txt"), testsupport::DevServer::Failure::Http500);
+    server.clearRequests();
+    ASSERT_TRUE(bootstrapBy(window.find(QStringLiteral("refreshButton"))));
+    EXPECT_TRUE(pc->ready());
+    EXPECT_EQ(backendBaseUrl(), server.baseUrl());
+    EXPECT_EQ(server.requestBodies(QStringLiteral("/api/v1/pc/home")).size(), 1u);
 }
 
 } // namespace

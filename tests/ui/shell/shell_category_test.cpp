@@ -461,4 +461,71 @@ TEST_F(ShellCategory, PickerDialogPicksACategory)
     EXPECT_EQ(categoryBodies().size(), 1u);
 }
 
+// A category whose "name" is blank goes by its "type_name" in the rail, the picker and the
+// heading alike, and the rail highlights the entry of whatever category the picker opened:
+// none for a category without any name, never "首页" over a category page.
+TEST_F(ShellCategory, PickerAndRailNameCategoriesAlikeAndTheHighlightFollows)
+{
+    server.setValues(QStringLiteral("home"),
+        Json { { "categories",
+            Json::array(
+                { { { "type_id", 1 }, { "id", 1 }, { "name", "" }, { "type_name", "电影" } },
+                    { { "type_id", 2 }, { "id", 2 }, { "name", "电视剧" } },
+                    { { "type_id", 3 }, { "id", 3 }, { "name", "  " },
+                        { "type_name", nullptr } } }) } });
+    testsupport::runTask(pc->bootstrap());
+    ASSERT_TRUE(pc->ready());
+    auto window = open();
+    shell = shellState(*window);
+    dismissStartupDialogs(shell);
+    EXPECT_EQ(shell->railChannels(), (QStringList { "首页", "电影", "电视剧", "会员中心" }));
+
+    const auto pick = [&](int chip) {
+        click(window->window(), window->find(QStringLiteral("filterButton")));
+        EXPECT_TRUE(spinUntil([&] {
+            // Laid out by its row, past the opening animation.
+            QQuickItem *last = window->find(QStringLiteral("categoryChip_2"));
+            return last && last->isVisible() && last->x() > 0
+                && shell->dialogs()->newest(ImmDialog::Category);
+        }));
+        spinFor(250ms);
+        QStringList labels;
+        for (int i = 0; i < 3; ++i) {
+            labels.append(window->find(QStringLiteral("categoryChip_") + QString::number(i))
+                              ->property("label")
+                              .toString());
+        }
+        EXPECT_EQ(labels, (QStringList { "电影", "电视剧", "分类" }));
+        click(window->window(),
+            window->find(QStringLiteral("categoryChip_") + QString::number(chip)));
+        EXPECT_TRUE(spinUntil([&] {
+            return shell->dialogs()->pending().empty() && shell->page() == ImmPage::Category
+                && !shell->categoryLoading()
+                && json::integer(json::at(pc->selectedCategory(), "id")) == chip + 1;
+        }));
+        // The dialog's chips are gone before the next one is looked for.
+        EXPECT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("categoryChip_0")); }));
+        spinFor(300ms);
+    };
+    const auto highlighted = [&] {
+        QList<int> current;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *entry = window->find(QStringLiteral("railEntry_") + QString::number(i));
+            if (entry && entry->property("current").toBool())
+                current.append(i);
+        }
+        return current;
+    };
+
+    pick(0);
+    EXPECT_EQ(shell->channelIndex(), 1);
+    EXPECT_EQ(highlighted(), QList<int> { 1 });
+    EXPECT_EQ(window->find(QStringLiteral("pageTitle"))->property("text").toString(), "电影");
+    window->screenshot(QStringLiteral("category-blank-name"));
+
+    pick(2);
+    EXPECT_EQ(highlighted(), QList<int> {});
+    EXPECT_EQ(window->find(QStringLiteral("pageTitle"))->property("text").toString(), "片库");
+}
+
 } // namespace

@@ -202,6 +202,43 @@ TEST_F(ShellDialogs, AccountLogsInShowsTheCentreAndLogsOut)
     EXPECT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }));
 }
 
+// The account centre of a logged-in user: what is typed there reaches no hidden log-in form,
+// so Enter logs nobody else in over the user.
+TEST_F(ShellDialogs, KeysInTheAccountCentreSendNothing)
+{
+    server.registerUser(QStringLiteral("carol"), QStringLiteral("secret-3"));
+    server.registerUser(QStringLiteral("dave"), QStringLiteral("secret-4"));
+    runTask(pc->login(QStringLiteral("carol"), QStringLiteral("secret-3")));
+    ASSERT_TRUE(pc->isLogin());
+    auto window = openQuiet();
+    QQuickWindow *w = window->window();
+    const QString who = pc->displayName();
+    click(w, window->find(QStringLiteral("accountButton")));
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *logout = window->find(QStringLiteral("accountLogout"));
+        return logout && logout->isVisible();
+    }));
+    spinFor(300ms);
+    EXPECT_FALSE(window->find(QStringLiteral("accountUserInput"))->hasActiveFocus());
+    EXPECT_FALSE(window->find(QStringLiteral("accountPasswordInput"))->hasActiveFocus());
+
+    server.clearRequests();
+    keys(w, QStringLiteral("dave"));
+    QTest::keyClick(w, Qt::Key_Return);
+    keys(w, QStringLiteral("secret-4"));
+    QTest::keyClick(w, Qt::Key_Return);
+    spinFor(800ms);
+    EXPECT_TRUE(server.requestBodies(QStringLiteral("/api/v1/user/login")).empty());
+    EXPECT_EQ(pc->displayName(), who);
+    EXPECT_EQ(textOf(window->find(QStringLiteral("dialogTitle"))), QStringLiteral("账号中心"));
+    EXPECT_TRUE(dialogOpen(ImmDialog::Account));
+    window->screenshot(QStringLiteral("dialog-account-centre-keys"));
+
+    // Escape still closes it.
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !dialogOpen(ImmDialog::Account); }));
+}
+
 TEST_F(ShellDialogs, ClosingTheAccountDialogLetsARunningLoginFinish)
 {
     server.registerUser(QStringLiteral("bob"), QStringLiteral("secret-2"));

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QFile>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -70,11 +74,14 @@ protected:
         ASSERT_EQ(shell->page(), ImmPage::Search);
     }
 
-    void writeHistory(const Json &list)
+    void writeHistory(const Json &list) { writeList(prefs::kHistoryVods, list); }
+
+    // What another process (a player) stores under `key`, through a connection of its own.
+    void writeList(const char *key, const Json &list)
     {
         QProcess writer;
         writer.start(QStringLiteral(YARLO_BUILD_DIR "/tests/shell_history_writer"),
-            { install.dataDir(), json::dumpText(list) });
+            { install.dataDir(), json::dumpText(list), QLatin1String(key) });
         ASSERT_TRUE(writer.waitForFinished(10000));
         ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     }
@@ -417,6 +424,112 @@ TEST_F(ShellLibrary, MemberCentreAtTheLargeWindow)
     const QRectF cardRect(card->mapToScene(QPointF(0, 0)), card->size());
     const QRectF buttonRect(button->mapToScene(QPointF(0, 0)), button->size());
     EXPECT_TRUE(cardRect.contains(buttonRect));
+}
+
+// Another process added a favorite and saved progress while this window held older lists: a
+// heart and a play here change the stored lists as they are, and both survive.
+TEST_F(ShellLibrary, ListsAnotherProcessStoredSurviveThisWindowsChanges)
+{
+    auto window = openPages();
+    ASSERT_TRUE(shell->hasHero());
+    // Theirs is no hero title; ours is whichever hero title is up when the heart is clicked
+    // (the rotation goes on meanwhile).
+    const QList<Vod> heroes = shell->heroVods();
+    const auto isHero = [&](qint64 id) {
+        return std::any_of(
+            heroes.cbegin(), heroes.cend(), [id](const Vod &vod) { return vod.id() == id; });
+    };
+    Vod theirs;
+    for (const Vod &vod : pc->recommendVods()) {
+        if (!isHero(vod.id())) {
+            theirs = vod;
+            break;
+        }
+    }
+    ASSERT_GT(theirs.id(), 0);
+    ASSERT_TRUE(pc->lovedIds().isEmpty());
+    Json record = theirs.map();
+    record["progress_seconds"] = 321;
+    record["duration_seconds"] = 1200;
+    record["updatetime"] = 1700000000;
+    writeList(prefs::kLovedVods, Json::array({ theirs.map() }));
+    writeHistory(Json::array({ record }));
+
+    const auto storedIds = [&](const char *key) {
+        QList<qint64> ids;
+        auto store = runTask(PreferencesStore::open(options));
+        for (const Json &entry : PcState::decodeListUtf8(store->textUtf8(QLatin1String(key))))
+            ids.append(json::integer(json::either(entry, "vod_id", "id")));
+        return ids;
+    };
+
+    click(window->window(), window->find(QStringLiteral("heroLove")));
+    ASSERT_TRUE(spinUntil([&] { return pc->lovedIds().size() == 2; }));
+    qint64 ours = 0;
+    for (const qint64 id : pc->lovedIds())
+        ours = id == theirs.id() ? ours : id;
+    ASSERT_TRUE(isHero(ours));
+    EXPECT_EQ(storedIds(prefs::kLovedVods), (QList<qint64> { ours, theirs.id() }));
+
+    click(window->window(), window->find(QStringLiteral("heroPlay")));
+    ASSERT_TRUE(spinUntil([&] { return launches.size() == 1; }));
+    const qint64 played = json::integer(json::at(launches.front().payload, "vod_id"));
+    ASSERT_TRUE(isHero(played));
+    EXPECT_EQ(storedIds(prefs::kHistoryVods), (QList<qint64> { played, theirs.id() }));
+    ASSERT_EQ(pc->historyVods().size(), 2);
+    EXPECT_EQ(json::integer(pc->historyVods().at(1).map()["progress_seconds"]), 321);
+
+    // The busy layer of the play has faded before the next click.
+    ASSERT_TRUE(
+        spinUntil([&] { return !window->find(QStringLiteral("preparingLayer"))->isVisible(); }));
+    click(window->window(), window->find(QStringLiteral("favoritesButton")));
+    ASSERT_TRUE(spinUntil([&] { return window->find(QStringLiteral("favoritesPage")); }));
+    ASSERT_TRUE(spinUntil([&] { return cardNames(*window, "libraryCard").size() == 2; }));
+    QString ourName;
+    for (const Vod &vod : heroes)
+        ourName = vod.id() == ours ? vod.name() : ourName;
+    EXPECT_EQ(cardNames(*window, "libraryCard"), (QStringList { ourName, theirs.name() }));
+    spinFor(500ms);
+    window->screenshot(QStringLiteral("library-favorites-of-two-processes"));
+}
+
+// A data directory whose store is damaged: the start says why the user looks logged out, and a
+// heart says why it changes nothing (nothing is sent either).
+TEST_F(ShellLibrary, UnusableStoreIsSaidAtStartAndOnAHeart)
+{
+    QTemporaryDir damaged;
+    ASSERT_TRUE(damaged.isValid());
+    QFile file(damaged.path() + QStringLiteral("/preferences.sqlite3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    PreferencesStore::Options broken = options;
+    broken.dataDir = damaged.path();
+    pc = std::make_unique<PcState>(PcApi(server.baseUrl()));
+    pc->setStoreOptions(broken);
+    EXPECT_THROW(runTask(pc->restore()), StoreError);
+    ASSERT_FALSE(pc->restoreError().isEmpty());
+    runTask(pc->bootstrap());
+    ASSERT_TRUE(pc->ready());
+
+    auto window = openPages();
+    ASSERT_TRUE(spinUntil([&] { return shell->messageShown(); }));
+    EXPECT_TRUE(shell->messageError());
+    EXPECT_EQ(shell->messageText(), pc->restoreError());
+    EXPECT_TRUE(window->find(QStringLiteral("messageBar"))->isVisible());
+    spinFor(400ms);
+    window->screenshot(QStringLiteral("store-unusable-at-start"));
+
+    const int serial = shell->messageSerial();
+    server.clearRequests();
+    click(window->window(), window->find(QStringLiteral("heroLove")));
+    ASSERT_TRUE(spinUntil([&] { return shell->messageSerial() > serial; }));
+    EXPECT_TRUE(shell->messageError());
+    EXPECT_FALSE(shell->messageText().isEmpty());
+    EXPECT_TRUE(pc->lovedIds().isEmpty());
+    spinFor(300ms);
+    EXPECT_TRUE(server.requestBodies(QStringLiteral("/api/v1/vod/lovevod")).empty());
+    window->screenshot(QStringLiteral("store-unusable-heart"));
 }
 
 } // namespace

@@ -26,8 +26,12 @@ TEST(RailChannels, EntriesFromTheCategoryList)
             { "首页", "电影", "电视剧", "会员中心" } },
         { "全部, duplicates, blanks and nameless entries dropped; names trimmed",
             R"([{"name":"全部"},{"name":" 电影 "},{"type_name":"电影"},{"name":"   "},{"id":9},
-             {"name":null,"type_name":"综艺"},{"name":"","type_name":"动漫"}])",
+             {"name":null,"type_name":"综艺"}])",
             { "首页", "电影", "综艺", "会员中心" } },
+        // The picker and the page heading show such a category by its "type_name"; the rail
+        // has to offer the same entry.
+        { "a blank name counts as missing", R"([{"name":"","type_name":"动漫"},{"name":" "}])",
+            { "首页", "动漫", "会员中心" } },
         { "a category named 会员中心 keeps its place and is not appended again",
             R"([{"name":"会员中心"},{"name":"体育"}])", { "首页", "会员中心", "体育" } },
         { "a category named 首页 is not repeated", R"([{"name":"首页"},{"name":"纪录片"}])",
@@ -89,6 +93,41 @@ TEST(RailChannels, FirstMatchingCategoryWins)
         = categoriesFrom(R"([{"id":1,"name":"电视"},{"id":2,"name":"电视剧"}])");
     EXPECT_EQ(
         json::integer(json::at(imm::findCategory(QStringLiteral("电视剧"), categories), "id")), 1);
+}
+
+// One naming rule for every place a category shows: the rail, the picker, the page heading and
+// the shell's highlight.
+TEST(RailChannels, CategoryNamesLabelsAndTheirRailEntry)
+{
+    struct Case {
+        const char *category;
+        const char *name; // categoryName
+        const char *label; // categoryLabel with the fallback "分类"
+        int railIndex; // in the rail of the categories below
+    };
+    const QStringList rail = imm::railChannels(categoriesFrom(
+        R"([{"name":"电影"},{"name":"","type_name":"电视剧"},{"name":"全部"},{"name":"纪录"}])"));
+    ASSERT_EQ(rail, (QStringList { "首页", "电影", "电视剧", "纪录", "会员中心" }));
+    const Case cases[] = {
+        { R"({"name":" 电影 "})", "电影", "电影", 1 },
+        { R"({"name":"","type_name":" 电视剧"})", "电视剧", "电视剧", 2 },
+        { R"({"name":null,"type_name":"电视剧"})", "电视剧", "电视剧", 2 },
+        { R"({"name":2024})", "2024", "2024", -1 },
+        // Nameless: no entry, not "首页" (an empty name is contained in every entry).
+        { R"({"name":"  ","type_name":""})", "", "分类", -1 },
+        { R"({"id":3})", "", "分类", -1 },
+        // Left out of the rail: no entry holds it.
+        { R"({"name":"全部"})", "全部", "全部", -1 },
+        // No entry of its own: the first entry containing it or contained in it.
+        { R"({"name":"纪录片"})", "纪录片", "纪录片", 3 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category);
+        const Json category = json::parse(std::string_view(c.category));
+        EXPECT_EQ(imm::categoryName(category), QString::fromUtf8(c.name));
+        EXPECT_EQ(imm::categoryLabel(category, QStringLiteral("分类")), QString::fromUtf8(c.label));
+        EXPECT_EQ(imm::railIndexOf(rail, category), c.railIndex);
+    }
 }
 
 TEST(RailChannels, ChannelIconsByFirstMatchingWord)

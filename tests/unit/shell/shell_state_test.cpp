@@ -247,9 +247,9 @@ TEST_F(ShellState, CategoryPickerFlow)
     const Case cases[] = {
         { "nothing picked", QVariant(), 0, ImmPage::Home },
         { "a rail entry contains the name", tv, 2, ImmPage::Category },
-        { "no rail entry matches", unknown, 0, ImmPage::Category },
-        // "分类" matches nothing in the rail either.
-        { "a category without a name", nameless, 0, ImmPage::Category },
+        // No entry stands for the category: none is highlighted, not "首页" over its page.
+        { "no rail entry matches", unknown, -1, ImmPage::Category },
+        { "a category without a name", nameless, -1, ImmPage::Category },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +277,8 @@ TEST_F(ShellState, CategoryPickerOffersTheCategoryList)
     const QVariantList offered = shell.dialogs()->newest()->args.value("categories").toList();
     ASSERT_EQ(offered.size(), 3);
     EXPECT_EQ(offered.at(1).toMap().value("type_name").toString(), QStringLiteral("电视剧"));
+    // Labelled by the shell's naming rule, one per category.
+    EXPECT_EQ(shell.dialogs()->newest()->args.value("labels").toStringList().size(), 3);
     answer(ImmDialog::Category);
     runTask(std::move(task));
 }
