@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Yarlo
 
 // The player's top bar: back, the title in a stretch that moves the window when dragged, and
@@ -15,9 +14,6 @@ Item {
     readonly property QtObject texts: QtObject {
         readonly property string back: "返回"
         readonly property string fit: "画面比例"
-        readonly property string minimise: "最小化"
-        readonly property string maximise: "最大化 / 还原"
-        readonly property string close: "关闭"
     }
 
     height: 68
@@ -76,33 +72,10 @@ Item {
             onClicked: bar.fitClicked()
         }
         Item { width: 8; height: 1 }
-        ImmWindowButton {
-            objectName: "playerMinimise"
-            icon: "remove"
-            tooltip: bar.texts.minimise
-            onClicked: if (bar.Window.window) bar.Window.window.showMinimized()
-        }
-        ImmWindowButton {
-            objectName: "playerMaximise"
-            icon: "crop_square"
-            iconSize: 16
-            tooltip: bar.texts.maximise
-            onClicked: {
-                const w = bar.Window.window
-                if (!w)
-                    return
-                if (w.visibility === Window.Maximized)
-                    w.showNormal()
-                else
-                    w.showMaximized()
-            }
-        }
-        ImmWindowButton {
-            objectName: "playerClose"
-            icon: "close"
-            tooltip: bar.texts.close
-            isClose: true
-            onClicked: bar.closeClicked()
+        ImmWindowButtons {
+            objectName: "playerWindowButtons"
+            anchors.verticalCenter: parent.verticalCenter
+            onCloseClicked: bar.closeClicked()
         }
     }
 }

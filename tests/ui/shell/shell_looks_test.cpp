@@ -268,8 +268,14 @@ TEST_F(ShellLooks, RailBelowTheHeroIsPlainAfterAReconnect)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "at the start" : "after a reconnect");
         if (round == 1) {
+            // The reconnect may start and finish between two looks on a quick backend, so its
+            // start is caught as it happens.
+            bool sawLoading = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                pc.get(), &PcState::changed, [&] { sawLoading = sawLoading || pc->loading(); });
             click(window->window(), window->find(QStringLiteral("refreshButton")));
-            ASSERT_TRUE(spinUntil([&] { return pc->loading(); }, 5s));
+            ASSERT_TRUE(spinUntil([&] { return sawLoading; }, 5s));
+            QObject::disconnect(watch);
             ASSERT_TRUE(spinUntil([&] { return !pc->loading() && pc->ready(); }, 15s));
         }
         ASSERT_TRUE(spinUntil([&] {

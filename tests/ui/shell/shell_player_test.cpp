@@ -240,7 +240,11 @@ TEST_F(ShellPlayer, AContinueCardResumesInTheInWindowPlayer)
     QTest::keyClick(window->window(), Qt::Key_Escape);
     spinFor(200ms);
     EXPECT_TRUE(window->find(QStringLiteral("playerDialog")));
-    click(window->window(), window->find(QStringLiteral("playerClose")));
+    // The main window's top bar has window buttons too: the player's own is the one inside
+    // the player's top bar.
+    auto *playerTop = window->find(QStringLiteral("playerTop"));
+    ASSERT_TRUE(playerTop);
+    click(window->window(), playerTop->findChild<QQuickItem *>(QStringLiteral("closeButton")));
     ASSERT_TRUE(spinUntil([&] { return !window->find(QStringLiteral("playerDialog")); }));
     EXPECT_TRUE(spinUntil([&] { return !shell->preparingPlayback(); }));
 }
