@@ -15,6 +15,7 @@
 #include <QSGImageNode>
 #include <QSGRectangleNode>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -26,6 +27,8 @@ namespace media {
 struct SurfaceRelay {
     std::mutex mutex;
     VideoSurface *surface = nullptr;
+    // A new picture went into the frame being drawn; it counts once that frame is on screen.
+    std::atomic<bool> pictureDrawn { false };
 
     void requestUpdate()
     {
@@ -34,8 +37,13 @@ struct SurfaceRelay {
             QMetaObject::invokeMethod(surface, "requestFrame", Qt::QueuedConnection);
     }
 
-    void frameDrawn()
+    void frameDrawn() { pictureDrawn.store(true); }
+
+    // The window's frameSwapped, on whichever thread shows the frames.
+    void frameSwapped()
     {
+        if (!pictureDrawn.exchange(false))
+            return;
         std::lock_guard lock(mutex);
         if (surface)
             QMetaObject::invokeMethod(
@@ -333,6 +341,18 @@ VideoSurface::VideoSurface(QQuickItem *parent)
         m_view = new SoftwareVideoView(this);
     else
         m_view = new GlVideoView(this);
+    watchWindow(window());
+}
+
+void VideoSurface::watchWindow(QQuickWindow *window)
+{
+    disconnect(m_swapConnection);
+    m_swapConnection = {};
+    if (!window)
+        return;
+    m_swapConnection = connect(
+        window, &QQuickWindow::frameSwapped, this, [relay = m_relay] { relay->frameSwapped(); },
+        Qt::DirectConnection);
 }
 
 void VideoSurface::requestFrame()
@@ -413,6 +433,8 @@ void VideoSurface::setFit(PictureFit::Value fit)
 void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateAwake();
 }
