@@ -13,12 +13,16 @@ Item {
     property bool blurActive: false
     // Where the rail's top edge stands in blurSource's coordinates.
     property real blurTop: 0
+    readonly property int blurRefreshMs: 250
 
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
 
     // What runs under the rail, blurred. The software renderer has no blur: it draws the part
-    // under the rail at an eighth of its size and scales it back up smoothly.
+    // under the rail at an eighth of its size and scales it back up smoothly. The hero's preview
+    // changes what lies under the rail with every video frame; a blur taken again with each
+    // would draw the backdrop twice per frame, so it is taken a few times a second (and when
+    // the page scrolls), which is as fast as a blur this soft can show a change.
     Loader {
         anchors.fill: parent
         active: rail.blurActive
@@ -32,8 +36,16 @@ Item {
                 anchors.fill: parent
                 sourceItem: rail.blurSource
                 sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
-                live: true
+                live: false
                 visible: false
+                onSourceRectChanged: scheduleUpdate()
+                onSourceItemChanged: scheduleUpdate()
+            }
+            Timer {
+                interval: rail.blurRefreshMs
+                running: true
+                repeat: true
+                onTriggered: behind.scheduleUpdate()
             }
             FastBlur {
                 anchors.fill: parent
@@ -45,12 +57,21 @@ Item {
     Component {
         id: scaledBlur
         ShaderEffectSource {
+            id: scaled
             sourceItem: rail.blurSource
             sourceRect: Qt.rect(0, rail.blurTop, rail.width, rail.height)
             textureSize: Qt.size(Math.max(1, Math.ceil(rail.width / 8)),
                                  Math.max(1, Math.ceil(rail.height / 8)))
             smooth: true
-            live: true
+            live: false
+            onSourceRectChanged: scheduleUpdate()
+            onSourceItemChanged: scheduleUpdate()
+            Timer {
+                interval: rail.blurRefreshMs
+                running: true
+                repeat: true
+                onTriggered: scaled.scheduleUpdate()
+            }
         }
     }
     Rectangle {
