@@ -14,6 +14,10 @@ Item {
     // Where the rail's top edge stands in blurSource's coordinates.
     property real blurTop: 0
     readonly property int blurRefreshMs: 250
+    // The hero's video runs under the rail: without a picture of its own the software renderer
+    // would draw the rail again (the blur scaled up, the shade, every entry) with each video
+    // frame. As one picture it is drawn anew only when the rail itself changes.
+    layer.enabled: !PcTheme.shaderEffects
 
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""

@@ -271,6 +271,9 @@ Item {
 
         ImmPosterShelf {
             z: 3
+            // Over the video: one picture instead of every poster scaled again with each frame
+            // (software renderer).
+            layer.enabled: !PcTheme.shaderEffects
             anchors.right: parent.right
             anchors.rightMargin: ImmRules.rightInset()
             anchors.bottom: parent.bottom
