@@ -163,6 +163,9 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "demuxer-max-back-bytes", "4MiB");
         // A small moving background needs no decoder thread per core; each one holds frames.
         setOption(handle, "vd-lavc-threads", "2");
+        // Nor a scaler split over every core: a small picture's slices cost more in waking
+        // the threads than they save.
+        setOption(handle, "zimg-threads", "1");
         setOption(handle, "sid", "no");
     } else {
         // The media's own subtitles: large white text on a translucent dark backing, centred

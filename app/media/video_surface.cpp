@@ -9,12 +9,15 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QQuickFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QSGRectangleNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -26,6 +29,8 @@ namespace media {
 struct SurfaceRelay {
     std::mutex mutex;
     VideoSurface *surface = nullptr;
+    // A new picture went into the frame being drawn; it counts once that frame is on screen.
+    std::atomic<bool> pictureDrawn { false };
 
     void requestUpdate()
     {
@@ -34,8 +39,13 @@ struct SurfaceRelay {
             QMetaObject::invokeMethod(surface, "requestFrame", Qt::QueuedConnection);
     }
 
-    void frameDrawn()
+    void frameDrawn() { pictureDrawn.store(true); }
+
+    // The window's frameSwapped, on whichever thread shows the frames.
+    void frameSwapped()
     {
+        if (!pictureDrawn.exchange(false))
+            return;
         std::lock_guard lock(mutex);
         if (surface)
             QMetaObject::invokeMethod(
@@ -204,8 +214,52 @@ QQuickFramebufferObject::Renderer *GlVideoView::createRenderer() const
     return new VideoSurfaceRenderer;
 }
 
-// The software view: the engine scales and converts the frame into a picture in memory while the
-// scene is synchronised, and the scene paints it over black.
+// The picture of the software view: one frame buffer in memory, which the engine draws into
+// while the scene is synchronised and the scene's painter shows from directly. The node owns
+// the buffer, so it lives as long as the scene may paint it; drawing (sync) and painting
+// (render) never overlap, so one buffer does.
+class SoftwareVideoNode : public QSGRenderNode {
+public:
+    explicit SoftwareVideoNode(QQuickWindow *window) : m_window(window) { }
+
+    QImage &frame() { return m_frame; }
+    void setSize(const QSizeF &size) { m_size = size; }
+
+    void render(const RenderState *state) override
+    {
+        QSGRendererInterface *rif = m_window->rendererInterface();
+        auto *painter = static_cast<QPainter *>(
+            rif->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter || m_frame.isNull())
+            return;
+        // The clip first: setting it after the transform would map it a second time.
+        const QRegion *clip = state->clipRegion();
+        if (clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        const QRectF target(QPointF(0, 0), m_size);
+        // The frame is made at the size it is shown, so this is a plain copy; only a frame
+        // made before a resize reached the engine is scaled.
+        painter->setRenderHint(QPainter::SmoothPixmapTransform,
+            QSizeF(m_frame.size()) != m_size * m_window->effectiveDevicePixelRatio());
+        painter->drawImage(target, m_frame);
+    }
+
+    StateFlags changedStates() const override { return {}; }
+    // Opaque: the scene need not paint what lies underneath.
+    RenderingFlags flags() const override { return BoundedRectRendering | OpaqueRendering; }
+    QRectF rect() const override { return QRectF(QPointF(0, 0), m_size); }
+
+private:
+    QQuickWindow *m_window;
+    QImage m_frame;
+    QSizeF m_size;
+};
+
+// The software view: the engine scales and converts the frame into the picture node's buffer
+// while the scene is synchronised, only when it has a new picture, and the scene paints it over
+// black.
 class SoftwareVideoView : public QQuickItem {
 public:
     explicit SoftwareVideoView(VideoSurface *surface) : QQuickItem(surface), m_surface(surface)
@@ -217,56 +271,43 @@ public:
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override
     {
-        bind();
+        const bool rebound = bind();
         auto *background = static_cast<QSGRectangleNode *>(old);
         if (!background) {
             background = window()->createRectangleNode();
             background->setColor(Qt::black);
         }
-        background->setRect(boundingRect());
+        if (background->rect() != boundingRect())
+            background->setRect(boundingRect());
         const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
         if (!m_binding.context || pixels.isEmpty()) {
-            m_frame = QImage();
             removePicture(background);
             return background;
         }
         const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
-        if (m_frame.size() != pixels)
-            m_frame = makeFrame(pixels);
-        if (m_frame.isNull()) {
-            removePicture(background);
-            return background;
-        }
-        int sizeParam[2] = { pixels.width(), pixels.height() };
-        std::size_t stride = static_cast<std::size_t>(m_frame.bytesPerLine());
-        // Never hold the scene back to wait for a frame's display time.
-        int blockForTargetTime = 0;
-        mpv_render_param params[] = {
-            { MPV_RENDER_PARAM_SW_SIZE, sizeParam },
-            { MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kPixelFormat) },
-            { MPV_RENDER_PARAM_SW_STRIDE, &stride },
-            { MPV_RENDER_PARAM_SW_POINTER, m_frame.bits() },
-            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
-            { MPV_RENDER_PARAM_INVALID, nullptr },
-        };
-        if (media::mpv().render_context_render(m_binding.context, params) < 0) {
-            removePicture(background);
-            return background;
-        }
-        // The scene keeps its own copy; the next frame is drawn into this picture again. A
-        // picture node enters the scene only with its texture (the renderer reads it at once).
-        QSGTexture *texture = window()->createTextureFromImage(m_frame.copy());
-        auto *picture = static_cast<QSGImageNode *>(background->firstChild());
+        auto *picture = static_cast<SoftwareVideoNode *>(background->firstChild());
         const bool fresh = !picture;
-        if (fresh) {
-            picture = window()->createImageNode();
-            picture->setOwnsTexture(true);
+        if (fresh)
+            picture = new SoftwareVideoNode(window());
+        QImage &frame = picture->frame();
+        const bool resized = frame.size() != pixels;
+        // The engine asks for every frame it wants shown, redraws included; between those the
+        // picture on screen is still right, and a scene without changes paints nothing.
+        if (!fresh && !resized && !rebound && !(flags & MPV_RENDER_UPDATE_FRAME))
+            return background;
+        if (resized)
+            frame = makeFrame(pixels);
+        if (frame.isNull() || !renderInto(frame, pixels)) {
+            if (fresh)
+                delete picture;
+            else
+                removePicture(background);
+            return background;
         }
-        picture->setTexture(texture);
-        picture->setRect(boundingRect());
-        picture->setSourceRect(QRectF(QPointF(0, 0), QSizeF(pixels)));
+        picture->setSize(size());
         if (fresh)
             background->appendChildNode(picture);
+        picture->markDirty(QSGNode::DirtyMaterial);
         if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
             m_binding.relay->frameDrawn();
         return background;
@@ -280,6 +321,23 @@ private:
 #else
     static constexpr const char *kPixelFormat = "0rgb";
 #endif
+
+    bool renderInto(QImage &frame, const QSize &pixels)
+    {
+        int sizeParam[2] = { pixels.width(), pixels.height() };
+        std::size_t stride = static_cast<std::size_t>(frame.bytesPerLine());
+        // Never hold the scene back to wait for a frame's display time.
+        int blockForTargetTime = 0;
+        mpv_render_param params[] = {
+            { MPV_RENDER_PARAM_SW_SIZE, sizeParam },
+            { MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kPixelFormat) },
+            { MPV_RENDER_PARAM_SW_STRIDE, &stride },
+            { MPV_RENDER_PARAM_SW_POINTER, frame.bits() },
+            { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
+            { MPV_RENDER_PARAM_INVALID, nullptr },
+        };
+        return media::mpv().render_context_render(m_binding.context, params) >= 0;
+    }
 
     // Lines and start aligned to 64 bytes, the engine's fast path. Null when out of memory.
     static QImage makeFrame(const QSize &size)
@@ -306,22 +364,23 @@ private:
     }
 
     // The player's engine instance changed (bound, replaced, disposed): a new render context.
-    void bind()
+    // True when it did.
+    bool bind()
     {
         std::shared_ptr<media::MpvCore> core = media::RenderBinding::coreOf(m_surface);
         if (core == m_binding.core)
-            return;
+            return false;
         m_binding.free();
         mpv_render_param params[] = {
             { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW) },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
         m_binding.create(m_surface, std::move(core), params);
+        return true;
     }
 
     VideoSurface *m_surface;
     media::RenderBinding m_binding;
-    QImage m_frame;
 };
 
 VideoSurface::VideoSurface(QQuickItem *parent)
@@ -333,6 +392,18 @@ VideoSurface::VideoSurface(QQuickItem *parent)
         m_view = new SoftwareVideoView(this);
     else
         m_view = new GlVideoView(this);
+    watchWindow(window());
+}
+
+void VideoSurface::watchWindow(QQuickWindow *window)
+{
+    disconnect(m_swapConnection);
+    m_swapConnection = {};
+    if (!window)
+        return;
+    m_swapConnection = connect(
+        window, &QQuickWindow::frameSwapped, this, [relay = m_relay] { relay->frameSwapped(); },
+        Qt::DirectConnection);
 }
 
 void VideoSurface::requestFrame()
@@ -413,6 +484,8 @@ void VideoSurface::setFit(PictureFit::Value fit)
 void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateAwake();
 }

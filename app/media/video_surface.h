@@ -45,7 +45,8 @@ public:
 signals:
     void playerChanged();
     void fitChanged();
-    // A new frame of the video was drawn (UI thread, shortly after the render thread drew it).
+    // A new frame of the video is on screen (UI thread, once the window showed the frame that
+    // holds it).
     void frameRendered();
     void keepsDisplayAwakeChanged();
 
@@ -62,9 +63,11 @@ private:
     void onFrameRendered();
     void updateAwake();
     void releasePlayer();
+    void watchWindow(QQuickWindow *window);
 
     QPointer<MediaPlayer> m_player;
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_swapConnection;
     PictureFit::Value m_fit = PictureFit::Contain;
     std::shared_ptr<media::SurfaceRelay> m_relay;
     QQuickItem *m_view = nullptr;

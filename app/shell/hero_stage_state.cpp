@@ -1,5 +1,6 @@
 #include "shell/hero_stage_state.h"
 
+#include "core/detach.h"
 #include "shell/hero_texts.h"
 
 #include <QQuickWindow>
@@ -47,7 +48,12 @@ void ImmHeroStageState::setWindow(QWindow *window)
 {
     if (window == m_window)
         return;
+    if (m_window)
+        disconnect(m_window, &QWindow::visibilityChanged, this, nullptr);
     m_window = window;
+    if (window) {
+        connect(window, &QWindow::visibilityChanged, this, &ImmHeroStageState::onWindowVisibility);
+    }
     if (auto *quick = qobject_cast<QQuickWindow *>(window)) {
         // The first frame after the stage exists; emitted on the render thread.
         auto connection = std::make_shared<QMetaObject::Connection>();
@@ -60,6 +66,20 @@ void ImmHeroStageState::setWindow(QWindow *window)
             Qt::QueuedConnection);
     }
     notify();
+}
+
+bool ImmHeroStageState::minimised() const
+{
+    return m_window && m_window->visibility() == QWindow::Minimized;
+}
+
+void ImmHeroStageState::onWindowVisibility()
+{
+    // An open in flight and the still pause look for themselves when they end.
+    MediaPlayer *player = m_player.data();
+    if (!player || !m_showMedia)
+        return;
+    core::detach(minimised() ? player->pause() : player->play());
 }
 
 void ImmHeroStageState::start()
@@ -141,6 +161,11 @@ QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
         co_await player->setVolume(0);
         if (!guard || !player)
             co_return;
+        if (minimised() && m_mediaKey == key && m_player == player) {
+            co_await player->pause();
+            if (!guard || !player)
+                co_return;
+        }
         if (m_mediaKey != key || m_player != player) {
             // A newer title took over while this one opened.
             player->dispose();
@@ -183,7 +208,7 @@ QCoro::Task<> ImmHeroStageState::resumeAfterStill(QString key)
     if (QPointer<MediaPlayer> player = m_player.data()) {
         try {
             co_await player->seek(std::chrono::milliseconds(0));
-            if (guard && player && m_mediaKey == key)
+            if (guard && player && m_mediaKey == key && !minimised())
                 co_await player->play();
         } catch (...) {
             // A player that fails here keeps the still picture up.

@@ -41,7 +41,8 @@ public:
     // The shell's update: a title (or none). A changed media key reconfigures once started.
     void setVod(std::optional<Vod> vod);
     QWindow *window() const { return m_window; }
-    // The stage starts after the first frame of this window.
+    // The stage starts after the first frame of this window. While the window is minimised its
+    // preview stays paused: nothing of it would be seen.
     void setWindow(QWindow *window);
     // Tests shorten the still between runs.
     void setStillBetweenRuns(std::chrono::milliseconds pause) { m_stillPause = pause; }
@@ -70,6 +71,8 @@ private:
     QCoro::Task<> openVideo(QString key, QString url);
     QCoro::Task<> resumeAfterStill(QString key);
     void releasePlayer();
+    bool minimised() const;
+    void onWindowVisibility();
     Vod qmlVod() const { return m_vod.value_or(Vod()); }
     void setQmlVod(const Vod &vod);
     bool hasVod() const { return m_vod.has_value(); }

@@ -102,6 +102,7 @@ void ImmersivePcShellState::onFirstFrame()
     if (m_firstFrameSeen)
         return;
     m_firstFrameSeen = true;
+    core::benchMark("home-shown");
     if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
         disconnect(quick, &QQuickWindow::frameSwapped, this, nullptr);
     // Start-up measurements time the process up to the first frame of the home page; the

@@ -20,6 +20,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Every allocation of the process is counted, so the benchmark can show what a frame allocates
@@ -283,20 +284,59 @@ void jumpBenchmark(
     state.counters["p99_ns"] = percentile(samples, 0.99);
 }
 
+void writeRows(const std::filesystem::path &file, const std::string &key, double seconds,
+    const std::vector<const DanmakuItem *> &rows)
+{
+    std::ofstream out(file);
+    char line[96];
+    std::snprintf(line, sizeof line, "# %s %.17g\n", key.c_str(), seconds);
+    out << line;
+    for (const DanmakuItem *row : rows) {
+        std::snprintf(line, sizeof line, "%.17g %s %.17g\n", row->time(), row->mode().c_str(),
+            danmakuTextWidthForCodePoints(row->codePoints(), 20 * kFontScale));
+        out << line;
+    }
+}
+
+// The comments our scheduler puts on screen when it plays the feed through at 60 fps: the
+// peer never drops a comment, so fed the whole feed it carries many times our load. Fed these,
+// both draw the same comments.
+std::vector<const DanmakuItem *> admitted(const Fixture &fixture, int lanes, double canvas)
+{
+    const Frames frames = framesFor(fixture.seconds);
+    DanmakuTimeline timeline;
+    std::unordered_set<std::uint64_t> shown;
+    for (std::size_t k = 0; k < frames.now.size(); ++k) {
+        for (const ActiveDanmaku &active : timeline.advance(fixture.rows, lanes, canvas, kFontScale,
+                 frames.now[k], frames.position[k], kSpeed))
+            shown.insert(active.item().serial());
+    }
+    std::vector<const DanmakuItem *> rows;
+    for (const DanmakuItem &row : fixture.rows) {
+        if (shown.count(row.serial()))
+            rows.push_back(&row);
+    }
+    return rows;
+}
+
 // Fixture files for the peer driver: one comment a line, "time mode width", the width being the
-// same estimate the scheduler uses at the 20 px font.
+// same estimate the scheduler uses at the 20 px font. KEY.txt is the whole feed;
+// KEY-LANES-CANVAS.txt what our scheduler shows of it with that many lanes on that width.
 void writeFixtures(const std::filesystem::path &dir)
 {
     std::filesystem::create_directories(dir);
     for (const Fixture &fixture : fixtures()) {
-        std::ofstream out(dir / (fixture.key + ".txt"));
-        char line[96];
-        std::snprintf(line, sizeof line, "# %s %.17g\n", fixture.key.c_str(), fixture.seconds);
-        out << line;
-        for (const DanmakuItem &row : fixture.rows) {
-            std::snprintf(line, sizeof line, "%.17g %s %.17g\n", row.time(), row.mode().c_str(),
-                danmakuTextWidthForCodePoints(row.codePoints(), 20 * kFontScale));
-            out << line;
+        std::vector<const DanmakuItem *> all;
+        for (const DanmakuItem &row : fixture.rows)
+            all.push_back(&row);
+        writeRows(dir / (fixture.key + ".txt"), fixture.key, fixture.seconds, all);
+        for (int lanes : { 2, 4, 8 }) {
+            for (int canvas : { 1280, 1920 }) {
+                writeRows(dir
+                        / (fixture.key + "-" + std::to_string(lanes) + "-" + std::to_string(canvas)
+                            + ".txt"),
+                    fixture.key, fixture.seconds, admitted(fixture, lanes, canvas));
+            }
         }
     }
 }

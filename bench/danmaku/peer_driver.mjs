@@ -1,5 +1,6 @@
 // Drives the engine module of the npm package "danmaku" under node, frame by frame, over the
-// fixtures our benchmark wrote, and prints its per-frame and per-seek cost as JSON.
+// fixtures our benchmark wrote (the whole feeds, and the comments our scheduler shows of them),
+// and prints its per-frame and per-seek cost as JSON.
 //
 // Only the package's own engine loop runs: its four rendering hooks (framing, setup, render,
 // remove) are empty functions passed in from here, and the comment sizes that its DOM/canvas
@@ -32,8 +33,8 @@ const DURATION = 6.8;
 const noop = () => {};
 const engine = createEngine(noop, noop, noop, noop);
 
-function readFixture(key) {
-    const lines = fs.readFileSync(path.join(fixtureDir, key + '.txt'), 'utf8').split('\n');
+function readFixture(key, file = key) {
+    const lines = fs.readFileSync(path.join(fixtureDir, file + '.txt'), 'utf8').split('\n');
     const seconds = Number(lines[0].split(' ')[2]);
     const rows = [];
     for (let i = 1; i < lines.length; i++) {
@@ -185,13 +186,17 @@ function measureSeek(fixture, lanes, canvas) {
 }
 
 const overhead = clockOverheadNs();
-const result = { engine: 'danmaku@2.0.10', clock_overhead_ns: overhead, advance: {}, seek: {} };
+// advance: the whole feed (the package shows every comment); equal: only the comments our
+// scheduler shows on that stage, so both carry the same load.
+const result = { engine: 'danmaku@2.0.10', clock_overhead_ns: overhead, advance: {}, equal: {}, seek: {} };
 for (const key of ['r1', 'r10', 'r100', 'r1000', 'episode']) {
     const fixture = readFixture(key);
     for (const lanes of [2, 4, 8]) {
         for (const canvas of [1280, 1920]) {
-            result.advance[`${key}/lanes:${lanes}/canvas:${canvas}`]
-                = measureAdvance(fixture, lanes, canvas, overhead);
+            const id = `${key}/lanes:${lanes}/canvas:${canvas}`;
+            result.advance[id] = measureAdvance(fixture, lanes, canvas, overhead);
+            result.equal[id] = measureAdvance(
+                readFixture(key, `${key}-${lanes}-${canvas}`), lanes, canvas, overhead);
         }
     }
     result.seek[`${key}/lanes:4/canvas:1920`] = measureSeek(fixture, 4, 1920);

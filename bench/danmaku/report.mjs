@@ -34,44 +34,58 @@ const pad = (s, n) => String(s).padStart(n);
 const geomean = (xs) => Math.exp(xs.reduce((a, x) => a + Math.log(x), 0) / xs.length);
 
 console.log(`danmaku: our DanmakuTimeline::advance next to ${peer.engine} (its engine loop under node, empty`);
-console.log('render hooks), same feeds, 60 fps clock, same stage width and lane band; per-frame cost');
-console.log('timed in runs of 16 frames. Ratio = ours / peer of the median ns per frame.');
+console.log('render hooks), same stage width and lane band, 60 fps clock; per-frame cost timed in runs');
+console.log('of 16 frames. The peer never drops a comment, ours keeps to its lanes and drops what cannot');
+console.log('enter in time, so the peer runs twice: over the whole feed, and over the comments our');
+console.log('scheduler shows of it (equal load). Ratio = ours / peer at equal load, median ns per frame.');
 console.log('');
 console.log(
-    'feed               lanes canvas | ours median     p99  shown | peer median     p99  shown |  ratio p99-ratio'
+    'feed               lanes canvas | ours median  shown  /shown | peer whole  shown  /shown | peer equal  shown |  ratio'
 );
 const perFeed = {};
+const perShown = {};
 for (const [key] of FEEDS) {
     const ratios = [];
+    const shownRatios = [];
     for (const lanes of [2, 4, 8]) {
         for (const canvas of [1280, 1920]) {
             const id = `${key}/lanes:${lanes}/canvas:${canvas}`;
             const a = mine.advance[id];
             const p = peer.advance[id];
-            if (!a || !p) continue;
-            const ratio = a.median_ns / p.median_ns;
+            const e = peer.equal[id];
+            if (!a || !p || !e) continue;
+            const ratio = a.median_ns / e.median_ns;
             ratios.push(ratio);
+            const ourPer = a.on_screen > 0 ? a.median_ns / a.on_screen : NaN;
+            const peerPer = p.on_screen > 0 ? p.median_ns / p.on_screen : NaN;
+            if (Number.isFinite(ourPer) && Number.isFinite(peerPer)) shownRatios.push(ourPer / peerPer);
             console.log(
                 `${FEED_TEXT[key].padEnd(18)} ${pad(lanes, 5)} ${pad(canvas, 6)} |` +
-                    ` ${pad(fmt(a.median_ns), 11)} ${pad(fmt(a.p99_ns), 7)} ${pad(a.on_screen.toFixed(1), 6)} |` +
-                    ` ${pad(fmt(p.median_ns), 11)} ${pad(fmt(p.p99_ns), 7)} ${pad(p.on_screen.toFixed(1), 6)} |` +
-                    ` ${pad(ratio.toFixed(3), 6)} ${pad((a.p99_ns / p.p99_ns).toFixed(3), 9)}`
+                    ` ${pad(fmt(a.median_ns), 11)} ${pad(a.on_screen.toFixed(1), 6)} ${pad(fmt(ourPer), 7)} |` +
+                    ` ${pad(fmt(p.median_ns), 10)} ${pad(p.on_screen.toFixed(1), 6)} ${pad(fmt(peerPer), 7)} |` +
+                    ` ${pad(fmt(e.median_ns), 10)} ${pad(e.on_screen.toFixed(1), 6)} |` +
+                    ` ${pad(ratio.toFixed(3), 6)}`
             );
         }
     }
     perFeed[key] = ratios.length ? geomean(ratios) : NaN;
+    perShown[key] = shownRatios.length ? geomean(shownRatios) : NaN;
 }
 const allocations = Math.max(...Object.values(mine.advance).map((b) => b.allocs_per_frame ?? NaN));
 console.log('');
 console.log(`ours, heap allocations per frame once its lists have grown (all feeds): at most ${allocations}`);
-console.log('("shown": comments on screen per frame on average; the peer never drops a comment and');
-console.log(' wraps them over its lanes, ours keeps to its lanes and drops what cannot enter in time.)');
+console.log('("shown": comments on screen per frame on average; "/shown": ns per frame per comment on');
+console.log(' screen, the whole feed on both sides.)');
+console.log('per comment on screen, ours/peer over the whole feeds (geometric mean over lanes x canvas):');
+console.log(FEEDS.map(([key, label]) => `${label} ${perShown[key].toFixed(3)}`).join(', '));
 console.log('');
-console.log('jumps, 4 lanes, 1920 px: ours through reset + first frame (how the player handles a jump),');
-console.log('ours through the frame that notices the seek itself (12 s look-back, 55 % admission),');
-console.log("peer through its seek handler + first frame (it shows nothing from before the new point)");
+console.log('jumps, 4 lanes, 1920 px, whole feeds: ours through reset + first frame (how the player');
+console.log('handles a jump), ours through the frame that notices the seek itself (12 s look-back, 55 %');
+console.log('admission), peer through its seek handler + first frame (it shows nothing from before the');
+console.log('new point)');
 console.log('feed               | ours reset+frame  ours seek frame | peer seek+frame | ratio reset ratio seek');
-for (const [key] of FEEDS) {
+const seekLine = [];
+for (const [key, label] of FEEDS) {
     const id = `${key}/lanes:4/canvas:1920`;
     const j = mine.jump[id];
     const s = mine.seek[id];
@@ -82,7 +96,15 @@ for (const [key] of FEEDS) {
             ` ${pad(fmt(p.median_ns), 15)} | ${pad((j.median_ns / p.median_ns).toFixed(3), 11)}` +
             ` ${pad((s.median_ns / p.median_ns).toFixed(3), 10)}`
     );
+    seekLine.push(
+        `${label} ours ${fmt(j.median_ns)} / ${fmt(s.median_ns)} peer ${fmt(p.median_ns)}` +
+            ` ratio ${(j.median_ns / p.median_ns).toFixed(2)} / ${(s.median_ns / p.median_ns).toFixed(2)}`
+    );
 }
 console.log('');
-console.log('per frame, ours/peer (geometric mean over lanes 2/4/8 x canvas 1280/1920; target <= 0.3):');
-console.log(FEEDS.map(([key, label]) => `${label} ratio ${perFeed[key].toFixed(3)}`).join(', '));
+console.log(
+    'per seek (median, 4 lanes, 1920 px; ours reset + frame / the frame that notices the seek, peer seek + frame): ' +
+        seekLine.join(', ')
+);
+console.log('danmaku: per frame at equal load, ours/peer (geometric mean over lanes 2/4/8 x canvas 1280/1920; target <= 0.3): '
+    + FEEDS.map(([key, label]) => `${label} ratio ${perFeed[key].toFixed(3)}`).join(', '));

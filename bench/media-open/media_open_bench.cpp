@@ -1,11 +1,13 @@
-// media-open-bench URL [--resume SECONDS] [--check-colour RRGGBB]
+// media-open-bench URL [--preview] [--resume SECONDS] [--check-colour RRGGBB]
 //
-// Opens URL in a window with a video surface and exits right after the first frame of the video
-// was drawn: playing from the start, or, with --resume, opened paused, moved to SECONDS and
-// exiting after the first frame drawn there, once the engine confirmed the position. With
-// --check-colour the drawn picture's centre must have that colour (checked after the timing
-// matters, to prove the frame really is the one asked for). Exit codes: 0 done, 2 wrong
-// position or colour, 3 the video failed, 4 time-out.
+// Opens URL playing in a window with a video surface, the way the product's players do: the
+// player window's engine (sound on), or with --preview the home page's muted preview engine.
+// With --resume the media opens at SECONDS (the engine's start option, as the player's open
+// sequence opens a resumed episode). Prints "first-frame" on stdout once the first picture is
+// on screen, then exits; the bench script times the line and the exit. With --check-colour the
+// picture's centre must have that colour and, with --resume, the engine must have landed within
+// half a second of SECONDS (both checked after the line, to prove the frame is the one asked
+// for). Exit codes: 0 done, 2 wrong position or colour, 3 the video failed, 4 time-out.
 
 #include "media/mpv_player.h"
 #include "media/video_surface.h"
@@ -19,6 +21,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,14 +29,12 @@ namespace {
 
 struct Bench {
     QString url;
+    bool preview = false;
     double resumeSeconds = -1;
     QString colour;
-    QQuickWindow *window = nullptr;
     VideoSurface *surface = nullptr;
     MpvPlayer *player = nullptr;
-    // Frames drawn before the resume position was asked for do not count.
-    int framesBeforeSeek = -1;
-    bool seekDone = false;
+    bool said = false;
 };
 
 void finish(int code)
@@ -43,10 +44,6 @@ void finish(int code)
 
 void checkColourAndFinish(Bench &bench)
 {
-    if (bench.colour.isEmpty()) {
-        finish(0);
-        return;
-    }
     QSharedPointer<QQuickItemGrabResult> grab = bench.surface->grabToImage();
     if (!grab) {
         finish(2);
@@ -65,43 +62,52 @@ void checkColourAndFinish(Bench &bench)
     });
 }
 
+QCoro::Task<> check(Bench *bench)
+{
+    QPointer<MpvPlayer> player(bench->player);
+    if (bench->resumeSeconds >= 0) {
+        // The position event may come a moment after the picture.
+        for (int i = 0; i < 100 && player && player->positionMs() <= 0; ++i) {
+            QTimer wait;
+            wait.setSingleShot(true);
+            wait.start(10);
+            co_await qCoro(&wait, &QTimer::timeout);
+        }
+        if (!player)
+            co_return;
+        const double at = double(player->positionMs()) / 1000.0;
+        if (std::abs(at - bench->resumeSeconds) > 0.5) {
+            std::fprintf(stderr, "landed at %.3f s\n", at);
+            finish(2);
+            co_return;
+        }
+    }
+    if (bench->colour.isEmpty())
+        finish(0);
+    else
+        checkColourAndFinish(*bench);
+}
+
 void onFrame(Bench &bench)
 {
-    if (bench.resumeSeconds < 0) {
-        checkColourAndFinish(bench);
+    if (bench.said)
         return;
-    }
-    if (!bench.seekDone || bench.surface->framesRendered() <= bench.framesBeforeSeek)
-        return;
-    const double at = static_cast<double>(bench.player->positionMs()) / 1000.0;
-    if (std::abs(at - bench.resumeSeconds) > 0.5) {
-        std::fprintf(stderr, "landed at %.3f s\n", at);
-        finish(2);
-        return;
-    }
-    checkColourAndFinish(bench);
+    bench.said = true;
+    std::fputs("first-frame\n", stdout);
+    std::fflush(stdout);
+    if (bench.colour.isEmpty() && bench.resumeSeconds < 0)
+        finish(0);
+    else
+        check(&bench);
 }
 
 QCoro::Task<> run(Bench *bench)
 {
     QPointer<MpvPlayer> player(bench->player);
     try {
-        const bool resume = bench->resumeSeconds >= 0;
-        co_await player->open(bench->url, !resume);
-        if (!player || !resume)
-            co_return;
-        while (player && player->duration().count() <= 0)
-            co_await qCoro(player.data(), &MediaPlayer::durationChanged);
-        if (!player)
-            co_return;
-        bench->framesBeforeSeek = bench->surface->framesRendered();
-        co_await player->seek(
-            std::chrono::milliseconds(static_cast<long long>(bench->resumeSeconds * 1000)));
-        if (!player)
-            co_return;
-        bench->seekDone = true;
-        if (bench->surface->framesRendered() > bench->framesBeforeSeek)
-            onFrame(*bench);
+        const auto start
+            = std::chrono::milliseconds(std::llround(std::max(bench->resumeSeconds, 0.0) * 1000));
+        co_await player->open(bench->url, true, start);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         finish(3);
@@ -122,16 +128,19 @@ int main(int argc, char **argv)
             bench.resumeSeconds = args[++i].toDouble();
         else if (args[i] == QLatin1String("--check-colour") && i + 1 < args.size())
             bench.colour = args[++i];
+        else if (args[i] == QLatin1String("--preview"))
+            bench.preview = true;
         else
             bench.url = args[i];
     }
     if (bench.url.isEmpty()) {
-        std::fputs(
-            "usage: media-open-bench URL [--resume SECONDS] [--check-colour RRGGBB]\n", stderr);
+        std::fputs("usage: media-open-bench URL [--preview] [--resume SECONDS] "
+                   "[--check-colour RRGGBB]\n",
+            stderr);
         return 1;
     }
 
-    MpvPlayer player;
+    MpvPlayer player(bench.preview ? media::PlayerRole::Preview : media::PlayerRole::Main);
     bench.player = &player;
     QQuickWindow window;
     window.resize(640, 360);
@@ -139,7 +148,6 @@ int main(int argc, char **argv)
     auto *surface = new VideoSurface(window.contentItem());
     surface->setSize(QSizeF(640, 360));
     surface->setPlayer(&player);
-    bench.window = &window;
     bench.surface = surface;
     QObject::connect(surface, &VideoSurface::frameRendered, &app, [&bench] { onFrame(bench); });
     window.show();

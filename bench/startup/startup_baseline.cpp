@@ -1,7 +1,10 @@
 // The baseline of bench/startup/run: the least a Qt Quick program does to draw one frame. Same
-// toolkit set-up as the product (OpenGL, Basic style, a frameless window of the main window's
-// size), one rectangle with a line of text, and out right after the first frame is drawn, the
-// way YARLO_EXIT_AFTER_FIRST_FRAME ends the product.
+// toolkit set-up as the product (the scene renderer the product would pick on this machine, by
+// the product's own rule; Basic style; a frameless window of the main window's size), one
+// rectangle with a line of text, and out right after the first frame is drawn, the way
+// YARLO_EXIT_AFTER_FIRST_FRAME ends the product.
+
+#include "startup/scene_graphics.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -14,7 +17,13 @@
 
 int main(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    const bool software = yarlo::chooseSceneGraphics(yarlo::currentGraphicsFacts())
+        == yarlo::SceneGraphics::Software;
+    QQuickWindow::setGraphicsApi(
+        software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    // The script reads which renderer was compared.
+    if (qEnvironmentVariableIsSet("STARTUP_BASELINE_SAY_RENDERER"))
+        std::printf("%s\n", software ? "software" : "opengl");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlEngine engine;

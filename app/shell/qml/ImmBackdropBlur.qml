@@ -9,10 +9,16 @@ import Yarlo
 // Only the part that lies inside the source is sampled. A layer's pixels outside its item are
 // never painted by the software renderer: they keep whatever the memory held (a block of noise
 // that stays until the layer is made anew).
+//
+// With `refreshMs` above zero the sample is taken again that often (and whenever the sampled
+// part moves) instead of with every frame of the source: under a playing preview a live sample
+// would draw the backdrop once more per video frame, and a blur this soft shows a change no
+// faster anyway.
 Item {
     id: backdrop
     property Item source: null
     property point origin: Qt.point(0, 0)
+    property int refreshMs: 0
 
     readonly property real shownLeft: Math.max(0, -origin.x)
     readonly property real shownTop: Math.max(0, -origin.y)
@@ -40,8 +46,16 @@ Item {
                 anchors.fill: parent
                 sourceItem: backdrop.source
                 sourceRect: backdrop.sampled
-                live: true
+                live: backdrop.refreshMs <= 0
                 visible: false
+                onSourceRectChanged: scheduleUpdate()
+                onSourceItemChanged: scheduleUpdate()
+            }
+            Timer {
+                interval: Math.max(1, backdrop.refreshMs)
+                running: backdrop.refreshMs > 0
+                repeat: true
+                onTriggered: behind.scheduleUpdate()
             }
             FastBlur {
                 anchors.fill: parent
@@ -53,11 +67,20 @@ Item {
     Component {
         id: scaledBlur
         ShaderEffectSource {
+            id: scaled
             sourceItem: backdrop.source
             sourceRect: backdrop.sampled
             textureSize: Qt.size(Math.max(1, Math.ceil(width / 8)), Math.max(1, Math.ceil(height / 8)))
             smooth: true
-            live: true
+            live: backdrop.refreshMs <= 0
+            onSourceRectChanged: scheduleUpdate()
+            onSourceItemChanged: scheduleUpdate()
+            Timer {
+                interval: Math.max(1, backdrop.refreshMs)
+                running: backdrop.refreshMs > 0
+                repeat: true
+                onTriggered: scaled.scheduleUpdate()
+            }
         }
     }
 }

@@ -12,6 +12,11 @@ Item {
     property bool blurActive: false
     // Where the rail's top edge stands in blurSource's coordinates.
     property real blurTop: 0
+    readonly property int blurRefreshMs: 250
+    // The hero's video runs under the rail: without a picture of its own the software renderer
+    // would draw the rail again (the blur scaled up, the shade, every entry) with each video
+    // frame. As one picture it is drawn anew only when the rail itself changes.
+    layer.enabled: !PcTheme.shaderEffects
 
     readonly property string logoUrl: pcState ? pcState.logoUrl : ""
     readonly property string appName: pcState ? pcState.appName : ""
@@ -23,6 +28,9 @@ Item {
         visible: rail.blurActive
         source: rail.blurActive ? rail.blurSource : null
         origin: Qt.point(0, rail.blurTop)
+        // A few times a second (and when the page scrolls): the hero's preview changes what lies
+        // under the rail with every video frame.
+        refreshMs: rail.blurRefreshMs
     }
     Rectangle {
         anchors.fill: parent

@@ -272,27 +272,34 @@ Item {
             onPictureReadyChanged: if (pictureReady && stage.incomingSlot === 1) stage.startFade()
         }
 
-        // Darkening from the left, where the text stands.
-        Rectangle {
+        // The shades over the picture. The software renderer would fill both gradients again
+        // under every video frame (each fill spread over its thread pool); drawn once into a
+        // picture, a frame costs one blend of it.
+        Item {
             anchors.fill: parent
             z: 2
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.92) }
-                GradientStop { position: 0.32; color: Qt.rgba(0.027, 0.027, 0.031, 0.72) }
-                GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.18) }
-                GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+            layer.enabled: !PcTheme.shaderEffects
+
+            // Darkening from the left, where the text stands.
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.92) }
+                    GradientStop { position: 0.32; color: Qt.rgba(0.027, 0.027, 0.031, 0.72) }
+                    GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.18) }
+                    GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+                }
             }
-        }
-        // A slight shade at the top, and the fade into the page at the bottom.
-        Rectangle {
-            anchors.fill: parent
-            z: 2
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.55) }
-                GradientStop { position: 0.22; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
-                GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
-                GradientStop { position: 1.0; color: PcTheme.background }
+            // A slight shade at the top, and the fade into the page at the bottom.
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.55) }
+                    GradientStop { position: 0.22; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+                    GradientStop { position: 0.62; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
+                    GradientStop { position: 1.0; color: PcTheme.background }
+                }
             }
         }
     }
@@ -318,6 +325,9 @@ Item {
 
         ImmPosterShelf {
             z: 3
+            // Over the video: one picture instead of every poster scaled again with each frame
+            // (software renderer).
+            layer.enabled: !PcTheme.shaderEffects
             anchors.right: parent.right
             anchors.rightMargin: ImmRules.rightInset()
             anchors.bottom: parent.bottom

@@ -330,6 +330,8 @@ public:
         tool({ "key", "Return" });
     }
 
+    void clearInput() { tool({ "key", "ctrl+a", "BackSpace" }); }
+
     void screenshot(const QString &name)
     {
         const QString dir = testsupport::artifactsDir() + QStringLiteral("/player");
@@ -449,16 +451,23 @@ TEST_F(WatchTogetherScreen, AMemberInAPlayerProcessOfItsOwnFollowsAndChats)
     runTask(host->openWatchTogether());
     member.click(808, 98);
     spinFor(1000ms);
-    member.click(1020, 706);
-    member.type(QStringLiteral("hello from the member"));
-    EXPECT_TRUE(spinUntil(
-        [&] {
-            return texts(*hostWindow, QStringLiteral("watchMessageContent"))
-                == QStringList({ QStringLiteral("hello from the member") });
-        },
-        6s));
-    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMessageSender")),
-        QStringList({ MemberProcess::kName + QStringLiteral("：") }));
+    // The keys go where the display's focus is; a window another test opens in that moment
+    // can take some of them, and then the member clears the input and types again.
+    const QString said = QStringLiteral("hello from the member");
+    const auto arrived = [&] {
+        const QStringList shown = texts(*hostWindow, QStringLiteral("watchMessageContent"));
+        return !shown.isEmpty() && shown.last() == said;
+    };
+    for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
+        member.click(1020, 706);
+        member.clearInput();
+        member.type(said);
+        spinUntil(arrived, 6s);
+    }
+    EXPECT_TRUE(arrived());
+    const QStringList senders = texts(*hostWindow, QStringLiteral("watchMessageSender"));
+    ASSERT_FALSE(senders.isEmpty());
+    EXPECT_EQ(senders.last(), MemberProcess::kName + QStringLiteral("："));
     spinFor(2500ms);
     member.screenshot(QStringLiteral("watch-process-member"));
 }
