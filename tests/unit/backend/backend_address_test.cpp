@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <mutex>
 #include <vector>
 
@@ -77,8 +80,17 @@ protected:
             };
             res.set_chunked_content_provider("application/octet-stream", more);
         });
+        // An address text at a byte every 50 ms that never ends: the receive time-out never
+        // sees silence.
+        server.server().Get("/drip.txt", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !stopDrip && sink.write("h", 1);
+            });
+        });
         server.start();
     }
+    ~ResolveBackendUrl() override { stopDrip = true; }
 
     std::optional<QString> resolve(const QString &address)
     {
@@ -96,6 +108,7 @@ protected:
     std::vector<std::string> underscores;
     std::vector<std::string> cacheControl;
     std::string otherParam;
+    std::atomic<bool> stopDrip { false };
 };
 
 TEST_F(ResolveBackendUrl, FetchesWithoutCacheAndParsesTheText)
@@ -120,6 +133,15 @@ TEST_F(ResolveBackendUrl, FailuresLeaveNoAddress)
     EXPECT_EQ(resolve("http://127.0.0.1:1/addr.txt"), std::nullopt);
     EXPECT_EQ(resolve("not a url at all"), std::nullopt);
     EXPECT_EQ(resolve(server.baseUrl() + "/endless.txt"), std::nullopt);
+}
+
+TEST_F(ResolveBackendUrl, ASlowDripEndsAtTheDeadline)
+{
+    const ScopedRuntimePackageConfig package({ "", server.baseUrl() + "/drip.txt", "", 0 });
+    runTask(resolveBackendUrl({ std::chrono::seconds(5), std::chrono::seconds(5),
+                std::chrono::milliseconds(500) }),
+        std::chrono::seconds(4));
+    EXPECT_EQ(backendBaseUrl(), std::nullopt);
 }
 
 TEST_F(ResolveBackendUrl, FollowsAtMostFiveRedirects)
