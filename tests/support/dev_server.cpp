@@ -34,7 +34,6 @@ DevServer::DevServer(const TestInstall &install, Options options)
 {
     if (m_options.dataDir.isEmpty())
         m_options.dataDir = install.root() + QStringLiteral("/devserver-data");
-    QDir().mkpath(m_options.dataDir);
     start();
 }
 

@@ -19,6 +19,7 @@ constexpr char kEncryptedType[] = "text/plain; charset=utf-8";
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
+constexpr int kKeepAliveSeconds = 5;
 constexpr int kHistoryLength = 200;
 
 bool sameName(std::string_view a, std::string_view b)
@@ -137,11 +138,15 @@ std::int64_t requiredVodId(const Json &record)
 } // namespace
 
 Server::Server(ServerOptions options, const Catalogue &catalogue, Store &store)
-    : m_options(std::move(options)), m_catalogue(catalogue), m_store(store)
+    : m_options(std::move(options)), m_catalogue(catalogue), m_store(store),
+      m_watch(std::chrono::milliseconds(m_options.requestReadMs),
+          std::chrono::seconds(kKeepAliveSeconds))
 {
-    m_http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    m_http.new_task_queue = [this] { return m_watch.newTaskQueue(64); };
+    m_http.set_logger(
+        [](const httplib::Request &, const httplib::Response &) { RequestWatch::answered(); });
     m_http.set_payload_max_length(kMaxBody);
-    m_http.set_keep_alive_timeout(5);
+    m_http.set_keep_alive_timeout(kKeepAliveSeconds);
     m_http.set_keep_alive_max_count(1000);
     // The library writes an answer's head and its body separately; with Nagle's algorithm the
     // body then waits for the client's delayed acknowledgement of the head, 40 ms per request.
@@ -155,6 +160,7 @@ int Server::bind()
         m_port = m_http.bind_to_any_port(m_options.host);
     else
         m_port = m_http.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
+    m_watch.setPort(m_port);
     return m_port;
 }
 
@@ -187,14 +193,11 @@ std::string Server::boundBase() const
         + std::to_string(m_port);
 }
 
-std::string Server::baseFor(const httplib::Request &req) const
+std::string Server::baseFor(const httplib::Request &) const
 {
-    // Answers carry addresses for the host name the client used to reach the server.
-    static const QRegularExpression kHost(
-        QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
-    const std::string host = req.get_header_value("Host");
-    if (!host.empty() && kHost.match(QString::fromStdString(host)).hasMatch())
-        return "http://" + host;
+    // Always the address the server was started with: a client's "Host" header is its own text,
+    // and echoed into the address text and the media addresses it would send every later client
+    // wherever the first one liked.
     return boundBase();
 }
 
@@ -245,6 +248,7 @@ void Server::installRoutes()
     m_http.Post(R"(/admin/.*)", admin);
 
     m_http.Get("/backend.txt", [this](const httplib::Request &req, httplib::Response &res) {
+        RequestWatch::requestRead();
         if (plainFault(req, res))
             return;
         answerUncompressed(res,
@@ -259,11 +263,13 @@ void Server::installRoutes()
         [this](const httplib::Request &req, httplib::Response &res) { handleFeed(req, res); });
     m_http.Get(
         R"(/play/(\d+)/(\d+)/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+            RequestWatch::requestRead();
             if (plainFault(req, res))
                 return;
             answerHtml(res, "<p>请在 Kestrova 客户端中播放此剧集。</p>");
         });
     m_http.Get("/download/", [this](const httplib::Request &req, httplib::Response &res) {
+        RequestWatch::requestRead();
         if (plainFault(req, res))
             return;
         answerHtml(res, "<h1>Kestrova 新版本</h1><p>安装包正在准备中，请稍后再来。</p>");
@@ -292,6 +298,7 @@ void Server::installRoutes()
 
 void Server::handleApi(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     struct InFlight {
         std::atomic<int> &count;
         explicit InFlight(std::atomic<int> &c) : count(c) { ++count; }
@@ -382,6 +389,7 @@ bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
 
 void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     if (plainFault(req, res))
         return;
     const auto path = mediaFilePath(m_options.mediaDir, req.matches[1].str());
@@ -422,6 +430,7 @@ void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
 
 void Server::handleFeed(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     if (plainFault(req, res))
         return;
     const std::string url = trimmed(req.get_param_value("url"));
@@ -441,6 +450,7 @@ void Server::handleFeed(const httplib::Request &req, httplib::Response &res)
 
 void Server::handleAdmin(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     // The knobs change what every client sees; only processes on this machine may turn them.
     if (!isLoopback(req.remote_addr)) {
         answerJson(res, 403, Json { { "ok", false }, { "error", "只允许本机访问" } });

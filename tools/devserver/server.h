@@ -6,6 +6,7 @@
 #include "admin.h"
 #include "api.h"
 #include "catalogue.h"
+#include "request_watch.h"
 #include "store.h"
 
 #include <httplib.h>
@@ -24,6 +25,8 @@ struct ServerOptions {
     int port = 0;
     std::string mediaDir;
     bool plainAnswers = false;
+    // How long a client may take to send one request's head and body.
+    int requestReadMs = 10000;
 };
 
 class Server {
@@ -93,6 +96,7 @@ private:
     const Catalogue &m_catalogue;
     Store &m_store;
     AdminState m_admin;
+    RequestWatch m_watch;
     httplib::Server m_http;
     std::map<std::string, Endpoint, std::less<>> m_endpoints;
     int m_port = -1;
