@@ -85,9 +85,22 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     bool answered = false;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
+    bool tooLarge = false;
+    QByteArray answer;
+    const auto overLimit
+        = [&](qint64 size) { return maxAnswerBytes >= 0 && size > maxAnswerBytes; };
+    const auto refuse = [&] {
+        tooLarge = true;
+        answer.clear();
+        abortNow();
+    };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, [&] {
         answered = true;
         connectTimer.stop();
+        // A declared length past the limit ends the transfer before any of it is read.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && declared.isValid() && overLimit(declared.toLongLong()))
+            refuse();
     });
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, [&] {
         // The request is on the wire, so the connection stands; from here on only the
@@ -117,15 +130,6 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     // counted as they arrive: the toolkit throttles a plain body to the read buffer but not a
     // chunked one, whose data it queues to this thread as fast as the server sends it, so the
     // limit has to hold at the first report past it rather than at the next read.
-    QByteArray answer;
-    bool tooLarge = false;
-    const auto overLimit
-        = [&](qint64 size) { return maxAnswerBytes >= 0 && size > maxAnswerBytes; };
-    const auto refuse = [&] {
-        tooLarge = true;
-        answer.clear();
-        abortNow();
-    };
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [&] {
         if (tooLarge)

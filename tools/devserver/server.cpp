@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -60,6 +61,52 @@ void answerJson(httplib::Response &res, int status, const Json &value)
 // over 100 ms on a home page answer, and a sealed answer is Base64 of cipher text that shrinks
 // by no more than the Base64 overhead anyway. Answers written through a provider of known length
 // are the ones the library leaves alone.
+// The size of the answers that are too large on purpose: past the client's limit for API
+// answers; the declared one past any limit at all.
+constexpr size_t kHugeAnswerBytes = 50u << 20;
+constexpr size_t kHugeDeclaredBytes = size_t(10) << 30;
+
+bool shapesBody(const std::string &mode)
+{
+    return mode == "truncate" || mode == "huge" || mode == "declared";
+}
+
+// Answers that go wrong in their body: cut off half-way through their declared length
+// ("truncate"), 50 MB sent in chunks without a length ("huge"), or a declared length of 10 GiB
+// after which the sender stops ("declared").
+void shapedAnswer(
+    httplib::Response &res, const std::string &mode, std::string body, const char *type)
+{
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    // Base64 letters: the start of an encrypted answer that never becomes one.
+    auto block = std::make_shared<const std::string>(size_t(1) << 20, 'A');
+    if (mode == "truncate") {
+        const size_t half = shared->size() / 2;
+        res.set_content_provider(shared->size(), type,
+            [shared, half](size_t offset, size_t length, httplib::DataSink &sink) {
+                // Returning false drops the connection: the rest never comes.
+                return offset < half
+                    && sink.write(shared->data() + offset, std::min(length, half - offset));
+            });
+    } else if (mode == "huge") {
+        // Of a type the library does not compress: the client is to meet all 50 MB.
+        res.set_chunked_content_provider(
+            "application/octet-stream", [block](size_t offset, httplib::DataSink &sink) {
+                if (offset >= kHugeAnswerBytes) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(block->data(), block->size());
+            });
+    } else {
+        res.set_content_provider(kHugeDeclaredBytes, type,
+            [block](size_t offset, size_t length, httplib::DataSink &sink) {
+                return offset < block->size()
+                    && sink.write(block->data(), std::min(length, block->size() - offset));
+            });
+    }
+}
+
 void answerUncompressed(httplib::Response &res, std::string body, const char *type)
 {
     if (body.empty()) {
@@ -324,12 +371,15 @@ void Server::handleApi(const httplib::Request &req, httplib::Response &res)
     }
     m_admin.record(std::move(entry));
 
+    std::string shape;
     if (const auto fault = m_admin.takeFault(req.path)) {
         if (fault->latencyMs > 0 && !pause(fault->latencyMs)) {
             res.status = 503;
             return;
         }
-        if (!fault->mode.empty()) {
+        if (shapesBody(fault->mode))
+            shape = fault->mode;
+        else if (!fault->mode.empty()) {
             writeFault(*fault, res, true);
             return;
         }
@@ -352,8 +402,11 @@ void Server::handleApi(const httplib::Request &req, httplib::Response &res)
     } catch (const std::exception &) {
         envelope = errorEnvelope(500, "服务器内部错误，请稍后再试");
     }
-    answerUncompressed(res, sealAnswer(envelope, m_options.plainAnswers),
-        m_options.plainAnswers ? kJsonType : kEncryptedType);
+    const char *type = m_options.plainAnswers ? kJsonType : kEncryptedType;
+    if (!shape.empty())
+        shapedAnswer(res, shape, sealAnswer(envelope, m_options.plainAnswers), type);
+    else
+        answerUncompressed(res, sealAnswer(envelope, m_options.plainAnswers), type);
 }
 
 void Server::writeFault(const Fault &fault, httplib::Response &res, bool encrypted)
@@ -372,7 +425,7 @@ void Server::writeFault(const Fault &fault, httplib::Response &res, bool encrypt
     }
 }
 
-bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
+bool Server::plainFault(const httplib::Request &req, httplib::Response &res, std::string *shape)
 {
     const auto fault = m_admin.takeFault(req.path);
     if (!fault)
@@ -383,6 +436,14 @@ bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
     }
     if (fault->mode.empty())
         return false;
+    if (shapesBody(fault->mode)) {
+        if (shape) {
+            *shape = fault->mode;
+            return false;
+        }
+        shapedAnswer(res, fault->mode, "故障注入的应答", "text/plain; charset=utf-8");
+        return true;
+    }
     writeFault(*fault, res, false);
     return true;
 }
@@ -390,12 +451,20 @@ bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
 void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
 {
     RequestWatch::requestRead();
-    if (plainFault(req, res))
+    std::string shape;
+    if (plainFault(req, res, &shape))
         return;
     const auto path = mediaFilePath(m_options.mediaDir, req.matches[1].str());
     if (!path) {
         res.status = 404;
         res.set_content("未找到该媒体文件", "text/plain; charset=utf-8");
+        return;
+    }
+    if (!shape.empty()) {
+        std::ifstream whole(*path, std::ios::binary);
+        shapedAnswer(res, shape,
+            std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()),
+            mediaContentType(*path).c_str());
         return;
     }
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
@@ -479,7 +548,7 @@ void Server::handleAdmin(const httplib::Request &req, httplib::Response &res)
             if (fault.mode == "none")
                 fault.mode.clear();
             static const std::set<std::string> kModes
-                = { "", "envelope", "http500", "garbage", "array" };
+                = { "", "envelope", "http500", "garbage", "array", "truncate", "huge", "declared" };
             if (!kModes.count(fault.mode))
                 fail(400, "未知的故障类型：" + fault.mode);
             fault.latencyMs = int(std::clamp<std::int64_t>(

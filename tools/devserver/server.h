@@ -57,8 +57,10 @@ private:
     void handleAdmin(const httplib::Request &req, httplib::Response &res);
     void handleMedia(const httplib::Request &req, httplib::Response &res);
     void handleFeed(const httplib::Request &req, httplib::Response &res);
-    // Applies an injected fault to a plain (not encrypted) answer; true when it answered.
-    bool plainFault(const httplib::Request &req, httplib::Response &res);
+    // Applies an injected fault to a plain (not encrypted) answer; true when it answered. A
+    // fault that shapes the body is left in `shape` when the handler can give its real content.
+    bool plainFault(
+        const httplib::Request &req, httplib::Response &res, std::string *shape = nullptr);
     void writeFault(const Fault &fault, httplib::Response &res, bool encrypted);
     // Sleeps, unless the server stops first; false when it stopped.
     bool pause(int milliseconds);
