@@ -37,12 +37,14 @@ public:
     std::vector<ReceivedRequest> requests() const;
 
 private:
-    testsupport::LoopbackHttp m_http;
     mutable std::mutex m_mutex;
     std::vector<ReceivedRequest> m_requests;
     std::string m_answer;
     int m_status = 200;
     std::map<std::string, std::pair<std::string, int>> m_byPath;
+    // Last, so that it is the first to go: its handler threads write the members above until
+    // the server has stopped.
+    testsupport::LoopbackHttp m_http;
 };
 
 // What the backend sends when it encrypts an answer: standard or URL-safe Base64.

@@ -102,13 +102,14 @@ protected:
         return found;
     }
 
-    testsupport::LoopbackHttp server;
     std::mutex mutex;
     std::string body = "http://backend.example/api/";
     std::vector<std::string> underscores;
     std::vector<std::string> cacheControl;
     std::string otherParam;
     std::atomic<bool> stopDrip { false };
+    // Last, so that it stops first: its handler threads use the members above.
+    testsupport::LoopbackHttp server;
 };
 
 TEST_F(ResolveBackendUrl, FetchesWithoutCacheAndParsesTheText)
@@ -127,7 +128,10 @@ TEST_F(ResolveBackendUrl, FetchesWithoutCacheAndParsesTheText)
 TEST_F(ResolveBackendUrl, FailuresLeaveNoAddress)
 {
     EXPECT_EQ(resolve(server.baseUrl() + "/missing.txt"), std::nullopt);
-    body.clear();
+    {
+        std::lock_guard lock(mutex);
+        body.clear();
+    }
     EXPECT_EQ(resolve(server.baseUrl() + "/addr.txt"), std::nullopt);
     EXPECT_EQ(resolve(QString()), std::nullopt);
     EXPECT_EQ(resolve("http://127.0.0.1:1/addr.txt"), std::nullopt);
