@@ -1,15 +1,12 @@
 #include "request_watch.h"
 
-#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
+#include <utility>
 
 namespace devserver {
 
@@ -19,7 +16,6 @@ struct RequestWatch::Connection {
     // A duplicate of the worker's descriptor: shutting it down ends the worker's read, and
     // holding it keeps the number from being reused by a later connection while watched.
     int fd = -1;
-    ino_t inode = 0;
     bool started = false;
     Clock::time_point deadline = Clock::time_point::max();
     RequestWatch *owner = nullptr;
@@ -29,26 +25,34 @@ namespace {
 
 thread_local std::shared_ptr<RequestWatch::Connection> t_current;
 
-int localPort(const sockaddr_storage &address)
-{
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
-    return -1;
-}
-
 } // namespace
 
-// The library hands a worker pool each accepted socket only inside a closure, right after
-// accepting it on the listening thread; the pool finds the socket that is new at that moment.
+// The socket the listening thread accepted last, until the worker pool takes it.
+thread_local int t_accepted = -1;
+
+} // namespace devserver
+
+// The library accepts on its listening thread and hands the socket to the worker pool only
+// inside a closure. This program's own accept, to which the library's call resolves, notes the
+// socket for the pool's enqueue that follows on the same thread.
+extern "C" int accept(int fd, sockaddr *__restrict address, socklen_t *__restrict length)
+{
+    using Accept = int (*)(int, sockaddr *, socklen_t *);
+    static const Accept next = reinterpret_cast<Accept>(::dlsym(RTLD_NEXT, "accept"));
+    const int accepted = next ? next(fd, address, length) : -1;
+    devserver::t_accepted = accepted;
+    return accepted;
+}
+
+namespace devserver {
+
 class RequestWatch::Queue : public httplib::TaskQueue {
 public:
     Queue(RequestWatch &watch, std::size_t threads) : m_watch(watch), m_pool(threads) { }
 
     void enqueue(std::function<void()> fn) override
     {
-        std::shared_ptr<Connection> connection = m_watch.adoptNewest();
+        std::shared_ptr<Connection> connection = m_watch.adoptAccepted();
         m_pool.enqueue([this, fn = std::move(fn), connection] {
             m_watch.begin(connection);
             fn();
@@ -79,58 +83,25 @@ RequestWatch::~RequestWatch()
         ::close(connection->fd);
 }
 
-void RequestWatch::setPort(int port)
-{
-    std::lock_guard lock(m_mutex);
-    m_port = port;
-}
-
 httplib::TaskQueue *RequestWatch::newTaskQueue(std::size_t threads)
 {
     return new Queue(*this, threads);
 }
 
-std::shared_ptr<RequestWatch::Connection> RequestWatch::adoptNewest()
+std::shared_ptr<RequestWatch::Connection> RequestWatch::adoptAccepted()
 {
-    std::lock_guard lock(m_mutex);
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir)
+    const int accepted = std::exchange(t_accepted, -1);
+    if (accepted < 0)
         return nullptr;
-    std::shared_ptr<Connection> found;
-    while (dirent *entry = ::readdir(dir)) {
-        char *end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir))
-            continue;
-        struct stat st { };
-        if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        sockaddr_storage local {};
-        socklen_t length = sizeof local;
-        if (::getsockname(int(fd), reinterpret_cast<sockaddr *>(&local), &length) != 0
-            || localPort(local) != m_port)
-            continue;
-        sockaddr_storage peer {};
-        length = sizeof peer;
-        // The listening socket has no peer.
-        if (::getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &length) != 0)
-            continue;
-        const bool known = std::any_of(m_connections.begin(), m_connections.end(),
-            [&](const auto &c) { return c->inode == st.st_ino; });
-        if (known)
-            continue;
-        const int copy = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
-        if (copy < 0)
-            continue;
-        found = std::make_shared<Connection>();
-        found->fd = copy;
-        found->inode = st.st_ino;
-        found->owner = this;
-        m_connections.push_back(found);
-        break;
-    }
-    ::closedir(dir);
-    return found;
+    const int copy = ::fcntl(accepted, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return nullptr;
+    auto connection = std::make_shared<Connection>();
+    connection->fd = copy;
+    connection->owner = this;
+    std::lock_guard lock(m_mutex);
+    m_connections.push_back(connection);
+    return connection;
 }
 
 void RequestWatch::begin(const std::shared_ptr<Connection> &connection)

@@ -29,9 +29,6 @@ public:
     RequestWatch(const RequestWatch &) = delete;
     RequestWatch &operator=(const RequestWatch &) = delete;
 
-    // The port the server listens on, once bound: accepted connections are told by it.
-    void setPort(int port);
-
     // The worker pool for the server, with `threads` threads, that puts every connection under
     // watch.
     httplib::TaskQueue *newTaskQueue(std::size_t threads);
@@ -46,14 +43,13 @@ public:
 private:
     class Queue;
 
-    std::shared_ptr<Connection> adoptNewest();
+    std::shared_ptr<Connection> adoptAccepted();
     void begin(const std::shared_ptr<Connection> &connection);
     void end(const std::shared_ptr<Connection> &connection);
     void watch();
 
     const std::chrono::milliseconds m_readTime;
     const std::chrono::milliseconds m_idleTime;
-    int m_port = -1;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;

@@ -207,7 +207,6 @@ int Server::bind()
         m_port = m_http.bind_to_any_port(m_options.host);
     else
         m_port = m_http.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
-    m_watch.setPort(m_port);
     return m_port;
 }
 
