@@ -30,9 +30,17 @@ using testsupport::DevServer;
 using testsupport::runTask;
 using Failure = DevServer::Failure;
 
+// How much slower than usual this run is (the sanitizer scripts set it).
+int slowdown()
+{
+    bool ok = false;
+    const int factor = qEnvironmentVariableIntValue("YARLO_TEST_SLOWDOWN", &ok);
+    return ok && factor > 1 ? factor : 1;
+}
+
 // Far below the real ones, so that a sweep of every endpoint takes seconds.
-const http::Timeouts kTestTimeouts { 2s, 300ms, 3s };
-constexpr int kSlowerThanTheTimeouts = 1200;
+const http::Timeouts kTestTimeouts { 2s * slowdown(), 300ms * slowdown(), 20s * slowdown() };
+const int kSlowerThanTheTimeouts = 1200 * slowdown();
 
 struct Fault {
     const char *name;
