@@ -280,7 +280,7 @@ int runDriver(const char *self, const QString &dir, int rounds, unsigned seed)
     std::printf("acknowledged writes: %lld (writer 1: %lld, writer 2: %lld)\n",
         (long long)(acks[1].total + acks[2].total), (long long)acks[1].total,
         (long long)acks[2].total);
-    std::printf("integrity_check not ok after %d of %d rounds\n", broken, rounds);
+    std::printf("integrity_check failed in %d of %d rounds\n", broken, rounds);
     std::printf("%d rounds, %d lost\n", rounds, lost + broken);
     return lost + broken == 0 ? 0 : 1;
 }
