@@ -3,7 +3,7 @@
 // within its time-outs with a display text (a background load keeps or empties its data, as its
 // behaviour says), and the next good answer works again.
 //
-// The time-outs are the test's own (PcApi takes them): 300 ms of silence instead of 15 s.
+// The time-outs are the test's own (PcApi takes them): a second of silence instead of 15 s.
 // A 50 MB answer is cut off at the transport's 32 MiB limit: "服务器返回的数据过大".
 
 #include "backend/pc_api.h"
@@ -38,9 +38,11 @@ int slowdown()
     return ok && factor > 1 ? factor : 1;
 }
 
-// Far below the real ones, so that a sweep of every endpoint takes seconds.
-const http::Timeouts kTestTimeouts { 2s * slowdown(), 300ms * slowdown(), 20s * slowdown() };
-const int kSlowerThanTheTimeouts = 1200 * slowdown();
+// Far below the real ones, so that a sweep of every endpoint takes seconds, yet well above the
+// slowest good answer on a loaded machine: a login hashes its password on purpose, and took
+// more than 300 ms there.
+const http::Timeouts kTestTimeouts { 2s * slowdown(), 1s * slowdown(), 20s * slowdown() };
+const int kSlowerThanTheTimeouts = 2500 * slowdown();
 
 struct Fault {
     const char *name;
@@ -264,7 +266,7 @@ TEST_F(HostileSweep, MainWindowOperationsKeepRunningAndRecover)
                 EXPECT_TRUE(shown.isEmpty());
             operation.check(false);
             server().clearFaults();
-            EXPECT_TRUE(operation.run().isEmpty());
+            EXPECT_EQ(operation.run().toStdString(), "");
             operation.check(true);
         }
     }
