@@ -42,13 +42,22 @@ void requireSize(const QByteArray &b, int size, const char *what)
         throw CryptoError(what);
 }
 
+// OpenSSL counts in int; every length handed to it, with the room its output needs on top,
+// has to fit, or the conversion wraps and a negative length reads as a huge one.
+constexpr qsizetype kMaxCipherInput = std::numeric_limits<int>::max() - 64;
+
+bool fitsCipher(qsizetype size)
+{
+    return size >= 0 && size <= kMaxCipherInput;
+}
+
 } // namespace
 
 QByteArray aes128CbcEncrypt(QByteArrayView plain, const QByteArray &key, const QByteArray &iv)
 {
     requireSize(key, 16, "AES-128 密钥长度必须为 16 字节");
     requireSize(iv, 16, "AES-128 初始向量长度必须为 16 字节");
-    if (plain.size() > std::numeric_limits<int>::max() - 32)
+    if (!fitsCipher(plain.size()))
         throw CryptoError("加密失败：数据过大");
     auto ctx = newContext();
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(iv)) != 1)
@@ -71,8 +80,7 @@ QByteArray aes128CbcDecrypt(QByteArray cipher, const QByteArray &key, const QByt
 {
     requireSize(key, 16, "AES-128 密钥长度必须为 16 字节");
     requireSize(iv, 16, "AES-128 初始向量长度必须为 16 字节");
-    if (cipher.isEmpty() || cipher.size() % 16 != 0
-        || cipher.size() > std::numeric_limits<int>::max() - 32)
+    if (cipher.isEmpty() || cipher.size() % 16 != 0 || !fitsCipher(cipher.size()))
         throw CryptoError("解密失败：密文长度无效");
     auto ctx = newContext();
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, bytes(key), bytes(iv)) != 1)
@@ -101,6 +109,8 @@ QByteArray aes256GcmEncrypt(
     requireSize(key, 32, "AES-256 密钥长度必须为 32 字节");
     if (nonce.isEmpty())
         throw CryptoError("GCM 随机数不能为空");
+    if (!fitsCipher(plain.size()) || !fitsCipher(nonce.size()) || !fitsCipher(aad.size()))
+        throw CryptoError("加密失败：数据过大");
     auto ctx = newContext();
     // The IV length has to be set before key and IV, or OpenSSL silently uses 12 bytes.
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
@@ -127,7 +137,8 @@ QByteArray aes256GcmEncrypt(
 std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &cipherAndTag, const QByteArray &key,
     const QByteArray &nonce, const QByteArray &aad)
 {
-    if (key.size() != 32 || nonce.isEmpty() || cipherAndTag.size() < kGcmTagSize)
+    if (key.size() != 32 || nonce.isEmpty() || cipherAndTag.size() < kGcmTagSize
+        || !fitsCipher(cipherAndTag.size()) || !fitsCipher(nonce.size()) || !fitsCipher(aad.size()))
         return std::nullopt;
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx)

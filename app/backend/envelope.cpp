@@ -82,6 +82,8 @@ Json readObject(QByteArrayView body)
     if (value.is_discarded()) {
         if (failure.tooDeep)
             throw ResponseDecodeError(QStringLiteral("响应的 JSON 嵌套层数过多"));
+        if (failure.tooManyMembers)
+            throw ResponseDecodeError(QStringLiteral("响应的 JSON 对象成员过多"));
         throw ResponseDecodeError(
             QStringLiteral("响应不是有效的 JSON（第 %1 个字节处）").arg(qulonglong(failure.byte)));
     }

@@ -1,11 +1,13 @@
 #include "backend/http.h"
 
+#include "core/completion.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <algorithm>
 
 #include <memory>
 
@@ -67,14 +69,38 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> release(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
 
+    // The handlers below abort the reply straight away, which finishes it inside their signal;
+    // the coroutine resumes only from the event loop afterwards, once that signal is delivered
+    // and the timers and connections on this frame may go.
+    core::Completion<> finished;
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [finished]() mutable { finished.succeed(); });
+    const auto abortNow = [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    };
+
     // Connecting has its own, shorter budget: abort unless the server has started answering.
     bool connectTimedOut = false;
     bool answered = false;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
+    bool tooLarge = false;
+    QByteArray answer;
+    const auto overLimit
+        = [&](qint64 size) { return maxAnswerBytes >= 0 && size > maxAnswerBytes; };
+    const auto refuse = [&] {
+        tooLarge = true;
+        answer.clear();
+        abortNow();
+    };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, [&] {
         answered = true;
         connectTimer.stop();
+        // A declared length past the limit ends the transfer before any of it is read.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && declared.isValid() && overLimit(declared.toLongLong()))
+            refuse();
     });
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, [&] {
         // The request is on the wire, so the connection stands; from here on only the
@@ -85,49 +111,53 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [&] {
         if (!answered) {
             connectTimedOut = true;
-            // Queued: aborting finishes the reply at once, which resumes this coroutine and
-            // destroys the timer whose signal is still being delivered.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            abortNow();
         }
     });
     connectTimer.start(timeouts.connect);
 
-    // The answer is taken as it comes, through a small read buffer: the toolkit then reads from
-    // the connection only as fast as this thread takes the data, so a server that never stops
-    // sending is cut off at the limit (left to itself, the toolkit buffers a fast sender's data
-    // on its own thread without bound and without reporting progress).
-    QByteArray answer;
-    bool tooLarge = false;
-    const auto overLimit
-        = [&](qint64 size) { return maxAnswerBytes >= 0 && size > maxAnswerBytes; };
+    // However the server paces its bytes, the exchange ends at its deadline.
+    bool deadlinePassed = false;
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, reply, [&] {
+        deadlinePassed = true;
+        abortNow();
+    });
+    deadlineTimer.start(timeouts.deadline());
+
+    // The answer is taken as it comes, through a small read buffer, and the bytes received are
+    // counted as they arrive: the toolkit throttles a plain body to the read buffer but not a
+    // chunked one, whose data it queues to this thread as fast as the server sends it, so the
+    // limit has to hold at the first report past it rather than at the next read.
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [&] {
         if (tooLarge)
             return;
-        answer += reply->readAll();
-        if (overLimit(answer.size())) {
-            tooLarge = true;
-            answer.clear();
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
+        // Never more than one byte past the limit, however much is waiting.
+        const qint64 room
+            = maxAnswerBytes >= 0 ? maxAnswerBytes - answer.size() + 1 : reply->bytesAvailable();
+        answer += reply->read(std::max<qint64>(room, 1));
+        if (overLimit(answer.size()))
+            refuse();
     });
     // A declared length past the limit ends the transfer before it starts.
     QObject::connect(
-        reply, &QNetworkReply::downloadProgress, &connectTimer, [&](qint64, qint64 total) {
-            if (tooLarge || !overLimit(total))
-                return;
-            tooLarge = true;
-            answer.clear();
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        reply, &QNetworkReply::downloadProgress, &connectTimer, [&](qint64 received, qint64 total) {
+            if (!tooLarge && (overLimit(total) || overLimit(received)))
+                refuse();
         });
 
-    co_await reply;
+    co_await finished;
     connectTimer.stop();
+    deadlineTimer.stop();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     if (connectTimedOut)
         throw HttpError(QStringLiteral("连接服务器超时"));
+    if (deadlinePassed && !tooLarge)
+        throw HttpError(QStringLiteral("网络请求超时"));
     if (tooLarge)
         throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
     const auto error = reply->error();
@@ -142,9 +172,12 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
 
     Response response;
     response.status = status;
-    answer += reply->readAll();
-    if (overLimit(answer.size()))
-        throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
+    while (reply->bytesAvailable() > 0) {
+        answer += reply->read(
+            maxAnswerBytes >= 0 ? maxAnswerBytes - answer.size() + 1 : reply->bytesAvailable());
+        if (overLimit(answer.size()))
+            throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
+    }
     response.body = std::move(answer);
     co_return response;
 }

@@ -20,6 +20,14 @@ namespace http {
 struct Timeouts {
     std::chrono::milliseconds connect { 8000 };
     std::chrono::milliseconds receive { 15000 };
+    // The whole exchange, however the server paces it; zero means connect + receive. The
+    // receive time-out alone only measures silence, which a slow drip never lets happen.
+    std::chrono::milliseconds overall { 0 };
+
+    std::chrono::milliseconds deadline() const
+    {
+        return overall.count() > 0 ? overall : connect + receive;
+    }
 };
 
 struct Response {
@@ -31,8 +39,9 @@ struct Response {
 QNetworkAccessManager &networkManager();
 
 // Sends `verb` with `body`; fails with HttpError on any transport failure, on a status outside
-// 200..299 and on an answer body longer than `maxAnswerBytes` (< 0: no limit), which is cut off
-// as soon as it passes the limit. `maxRedirects` < 0 leaves redirects unfollowed.
+// 200..299, past the time-outs (connect, receive, and the overall deadline) and on an answer
+// body longer than `maxAnswerBytes` (< 0: no limit), which is cut off as soon as the bytes
+// received pass the limit. `maxRedirects` < 0 leaves redirects unfollowed.
 QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray body,
     Timeouts timeouts, int maxRedirects = -1, qint64 maxAnswerBytes = -1);
 

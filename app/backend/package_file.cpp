@@ -3,7 +3,15 @@
 #include "backend/crypto.h"
 #include "core/build_keys.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -14,6 +22,18 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+QString boundedName(QString name)
+{
+    if (name.size() <= package::kMaxAppNameLength)
+        return name;
+    qsizetype cut = package::kMaxAppNameLength;
+    // Never leave half of a surrogate pair at the end.
+    if (name.at(cut - 1).isHighSurrogate())
+        --cut;
+    name.truncate(cut);
+    return name;
 }
 
 } // namespace
@@ -49,8 +69,42 @@ QByteArray encryptFile(const QByteArray &plaintext, QByteArray nonce)
     return QByteArray(kMagic) + nonce + sealed;
 }
 
+FileBytes loadFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (!info.isFile() || info.size() > kMaximumSize)
+        return { FileStatus::Unusable, {} };
+    QFile file;
+#ifndef _WIN32
+    // Checked again on the opened descriptor: the path may have become a pipe in between, and
+    // opening a pipe without a writer would block start-up.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return { FileStatus::Unusable, {} };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaximumSize
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return { FileStatus::Unusable, {} };
+    }
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { FileStatus::Unusable, {} };
+#endif
+    // One byte more than allowed tells a file that grew since it was looked at.
+    QByteArray bytes = file.read(kMaximumSize + 1);
+    if (bytes.size() > kMaximumSize)
+        return { FileStatus::Unusable, {} };
+    return { FileStatus::Read, std::move(bytes) };
+}
+
 RuntimePackageConfig readFile(const QByteArray &file)
 {
+    if (file.size() > kMaximumSize)
+        return {};
     const auto plain = decryptFile(file);
     if (!plain)
         return {};
@@ -60,7 +114,9 @@ RuntimePackageConfig readFile(const QByteArray &file)
     const Json value = json::parse(*text);
     if (value.is_discarded() || !value.is_object())
         return {};
-    return RuntimePackageConfig::fromJson(value);
+    RuntimePackageConfig config = RuntimePackageConfig::fromJson(value);
+    config.appName = boundedName(std::move(config.appName));
+    return config;
 }
 
 } // namespace package

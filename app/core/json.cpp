@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include <limits>
+#include <vector>
 
 namespace json {
 
@@ -28,17 +29,25 @@ public:
     }
     bool string(Json::string_t &value) { return m_builder.string(value); }
     bool binary(Json::binary_t &value) { return m_builder.binary(value); }
-    bool key(Json::string_t &value) { return m_builder.key(value); }
+    bool key(Json::string_t &value)
+    {
+        // Only objects have keys, so the innermost open container is the key's object.
+        if (++m_members.back() > std::size_t(kMaxMembers)) {
+            m_failure.tooManyMembers = true;
+            return false;
+        }
+        return m_builder.key(value);
+    }
     bool start_object(std::size_t size) { return enter() && m_builder.start_object(size); }
     bool end_object()
     {
-        --m_depth;
+        leave();
         return m_builder.end_object();
     }
     bool start_array(std::size_t size) { return enter() && m_builder.start_array(size); }
     bool end_array()
     {
-        --m_depth;
+        leave();
         return m_builder.end_array();
     }
     bool parse_error(std::size_t position, const std::string &token, const Json::exception &error)
@@ -52,14 +61,18 @@ public:
 private:
     bool enter()
     {
-        if (++m_depth <= kMaxDepth)
-            return true;
-        m_failure.tooDeep = true;
-        return false;
+        if (int(m_members.size()) >= kMaxDepth) {
+            m_failure.tooDeep = true;
+            return false;
+        }
+        m_members.push_back(0);
+        return true;
     }
+    void leave() { m_members.pop_back(); }
 
     nlohmann::detail::json_sax_dom_parser<Json> m_builder;
-    int m_depth = 0;
+    // Members seen so far in each open container, innermost last.
+    std::vector<std::size_t> m_members;
     ParseFailure m_failure;
 };
 

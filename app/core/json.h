@@ -53,14 +53,21 @@ bool has(const Json &object, std::string_view key);
 // of levels.
 inline constexpr int kMaxDepth = 256;
 
+// Members of one object beyond this are refused when parsing. The ordered object finds a key by
+// walking its members, so building an object costs the square of its size: 10^5 keys held the
+// UI thread for seconds. Real records have a few dozen keys, a whole configuration a few
+// hundred.
+inline constexpr int kMaxMembers = 10000;
+
 // Why a text did not parse.
 struct ParseFailure {
     std::size_t byte = 0; // where the text stops being JSON
     bool tooDeep = false; // nested deeper than kMaxDepth
+    bool tooManyMembers = false; // an object with more than kMaxMembers members
 };
 
-// Parsing that never throws: a parse failure, also nesting beyond kMaxDepth, gives a discarded
-// value (is_discarded()) and, when asked, the reason.
+// Parsing that never throws: a parse failure, also nesting beyond kMaxDepth or an object beyond
+// kMaxMembers, gives a discarded value (is_discarded()) and, when asked, the reason.
 Json parse(std::string_view text, ParseFailure *failure = nullptr);
 Json parse(const QByteArray &utf8, ParseFailure *failure = nullptr);
 Json parse(const QString &text, ParseFailure *failure = nullptr);

@@ -652,7 +652,8 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play, Ms start)
     }
     m_paused = !play;
     setFlag("pause", !play);
-    m_open.emplace();
+    // From a value: clang judges the nested struct not default-constructible at this point.
+    m_open.emplace(PendingOpen {});
     m_open->serial = nextSerial();
     media::EngineWaiter waiter = m_open->waiter;
     std::vector<QByteArray> load { "loadfile", address.toUtf8(), "replace" };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 namespace package {
 
@@ -15,14 +14,14 @@ QString filePath()
 
 QCoro::Task<> loadRuntimePackageConfig()
 {
-    QFile file(package::filePath());
-    if (!file.exists())
+    const package::FileBytes file = package::loadFile(package::filePath());
+    if (file.status == package::FileStatus::Missing)
         co_return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.status == package::FileStatus::Unusable) {
         setRuntimePackageConfig({});
         co_return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     if (bytes.size() < package::kMinimumSize || !bytes.startsWith(package::kMagic))
         co_return;
     setRuntimePackageConfig(package::readFile(bytes));

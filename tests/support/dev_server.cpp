@@ -34,7 +34,6 @@ DevServer::DevServer(const TestInstall &install, Options options)
 {
     if (m_options.dataDir.isEmpty())
         m_options.dataDir = install.root() + QStringLiteral("/devserver-data");
-    QDir().mkpath(m_options.dataDir);
     start();
 }
 
@@ -129,7 +128,8 @@ Json DevServer::admin(const char *method, const QString &path, const Json &body)
 void DevServer::injectFailure(
     const QString &path, Failure failure, int times, int code, const QString &message)
 {
-    static const char *kModes[] = { "envelope", "http500", "garbage", "array" };
+    static const char *kModes[]
+        = { "envelope", "http500", "garbage", "array", "truncate", "huge", "declared" };
     admin("POST", QStringLiteral("/admin/fault"),
         Json { { "path", path.toStdString() }, { "mode", kModes[int(failure)] }, { "times", times },
             { "code", code }, { "msg", message.toStdString() } });

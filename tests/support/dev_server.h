@@ -46,9 +46,10 @@ public:
     void stop();
 
     // Failures a path answers with: an error envelope (with `code` and `message`), HTTP 500, a
-    // body that is neither JSON nor Base64, or an encrypted JSON array instead of an envelope.
+    // body that is neither JSON nor Base64, an encrypted JSON array instead of an envelope; or
+    // the real answer cut off half-way, 50 MB without a length, a declared length of 10 GiB.
     // A path ending in "*" covers every path that starts with the rest ("/media/*").
-    enum class Failure { Envelope, Http500, Garbage, JsonArray };
+    enum class Failure { Envelope, Http500, Garbage, JsonArray, CutOff, Huge, HugeDeclared };
     // `times` < 0: until cleared.
     void injectFailure(const QString &path, Failure failure, int times = -1, int code = 500,
         const QString &message = QStringLiteral("服务器繁忙，请稍后再试"));

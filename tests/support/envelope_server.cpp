@@ -19,6 +19,11 @@ bool ReceivedRequest::hasHeader(const std::string &name) const
     return headers.find(name) != headers.end();
 }
 
+// A type the library does not compress: for a client that accepts Brotli it would otherwise
+// compress every answer at its slowest setting, which takes seconds over a few megabytes of
+// Base64 and, on a loaded machine, outlasts the receive time-out before a byte is sent.
+constexpr char kAnswerType[] = "application/octet-stream";
+
 EnvelopeServer::EnvelopeServer()
 {
     m_http.server().Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
@@ -45,11 +50,11 @@ EnvelopeServer::EnvelopeServer()
         --m_inFlight[req.path].first;
         if (const auto found = m_byPath.find(req.path); found != m_byPath.end()) {
             res.status = found->second.second;
-            res.set_content(found->second.first, "text/plain");
+            res.set_content(found->second.first, kAnswerType);
             return;
         }
         res.status = m_status;
-        res.set_content(m_answer, "text/plain");
+        res.set_content(m_answer, kAnswerType);
     });
     m_http.start();
 }

@@ -16,7 +16,9 @@
 namespace devserver {
 
 struct Fault {
-    // "" (latency only), "envelope", "http500", "garbage", "array".
+    // "" (latency only), "envelope", "http500", "garbage", "array", or one that shapes the real
+    // answer's body: "truncate" (cut off half-way), "huge" (50 MB without a length), "declared"
+    // (a length of 10 GiB, then nothing more).
     std::string mode;
     int latencyMs = 0;
     int code = 500;

@@ -40,7 +40,10 @@ Json openRequest(std::string_view body)
     json::ParseFailure failure;
     const Json parsed = json::parse(plain, &failure);
     if (parsed.is_discarded())
-        fail(400, failure.tooDeep ? "请求数据的嵌套层数过多" : "请求数据不是有效的 JSON");
+        fail(400,
+            failure.tooDeep              ? "请求数据的嵌套层数过多"
+                : failure.tooManyMembers ? "请求数据的对象成员过多"
+                                         : "请求数据不是有效的 JSON");
     if (!parsed.is_object())
         fail(400, "请求数据必须是 JSON 对象");
     return parsed;
@@ -117,8 +120,14 @@ std::optional<std::string> optionalText(const Json &body, std::string_view key)
     const Json &value = json::at(body, key);
     if (value.is_null())
         return std::nullopt;
-    if (value.is_string())
-        return value.get<std::string>();
+    if (value.is_string()) {
+        // SQLite ends a LIKE pattern at a NUL, so "\0x" would match every title; no field of
+        // the API has a use for control characters of that kind.
+        const std::string &text = value.get_ref<const std::string &>();
+        if (text.find('\0') != std::string::npos)
+            fail(400, "参数不能包含空字符：" + std::string(key));
+        return text;
+    }
     if (value.is_number())
         return json::text(value).toStdString();
     badType(key);

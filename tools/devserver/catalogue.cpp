@@ -13,6 +13,10 @@ namespace devserver {
 
 namespace {
 
+// Far above any title, actor or director name; keeps every pattern well within what SQLite
+// takes.
+constexpr size_t kMaxSearchBytes = 1000;
+
 // Filter keys the client sends, and the title column each one narrows.
 const std::map<std::string, std::string, std::less<>> &filterColumns()
 {
@@ -369,6 +373,10 @@ Json Catalogue::library(std::int64_t typeId, const Json &filter, const std::stri
         if (!it.value().is_null() && !it.value().is_string() && !it.value().is_number())
             fail(400, "筛选值格式错误：" + key);
         const std::string value = textOf(it.value());
+        if (value.find('\0') != std::string::npos)
+            fail(400, "筛选值不能包含空字符：" + key);
+        if (value.size() > kMaxSearchBytes)
+            fail(400, "筛选值过长：" + key);
         const auto column = filterColumns().find(key);
         if (value.empty() || column == filterColumns().end())
             continue;
@@ -397,6 +405,12 @@ Json Catalogue::search(const std::string &keyword, std::int64_t page, std::int64
     const std::string text = trimmed(keyword);
     if (text.empty())
         fail(400, "请输入搜索关键词");
+    if (text.find('\0') != std::string::npos)
+        fail(400, "搜索关键词不能包含空字符");
+    // SQLite refuses LIKE patterns past 50,000 bytes with an error that reads as a fault of
+    // the server; a keyword that long is the client's.
+    if (text.size() > kMaxSearchBytes)
+        fail(400, "搜索关键词过长");
     const std::int64_t pageSize = clampLimit(limit);
     std::lock_guard lock(m_index.mutex());
     // A title whose name holds the query is what the viewer looked for; titles found through

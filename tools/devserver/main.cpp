@@ -15,6 +15,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern const char kSeedCatalogue[];
@@ -24,7 +25,7 @@ namespace {
 
 const char kUsage[]
     = "Usage: yarlo-devserver --data DIR [--port N] [--host ADDRESS] [--media DIR]\n"
-      "                       [--plain-answers]\n"
+      "                       [--plain-answers] [--request-read-ms N]\n"
       "       yarlo-devserver --prepare-media --media DIR\n"
       "\n"
       "--data DIR        SQLite storage (created on first start, kept across restarts)\n"
@@ -32,6 +33,8 @@ const char kUsage[]
       "--host ADDRESS    address to bind (default 127.0.0.1)\n"
       "--media DIR       generated media cache (default DIR/media of --data)\n"
       "--plain-answers   answer the API in clear JSON instead of the encrypted form\n"
+      "--request-read-ms N  time a client has to send one request's head and body\n"
+      "                  (default 10000)\n"
       "--prepare-media   generate the media cache and exit\n";
 
 struct Options {
@@ -39,6 +42,7 @@ struct Options {
     std::string media;
     std::string host = "127.0.0.1";
     int port = 0;
+    int requestReadMs = 10000;
     bool plain = false;
     bool prepareOnly = false;
 };
@@ -78,6 +82,44 @@ void waitForStopSignal(sigset_t stopSignals)
     }
 }
 
+// The data directory holds accounts, tokens and the store: only this user may enter it. One made
+// here is private from the start; one this user owns is made private; one that belongs to
+// someone else and that others may write is refused, since whoever can write it can swap the
+// store under the server. Empty when the directory is fit to use, else why not.
+std::string preparePrivateDirectory(const std::string &path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "the data directory " + path + " cannot be made";
+    if (st.st_uid != ::geteuid()) {
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return "the data directory " + path
+                + " belongs to another user and others may write it; give the server a "
+                  "directory of its own";
+        return {};
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        if (::chmod(path.c_str(), S_IRWXU) != 0)
+            return "the data directory " + path + " is open to other users and cannot be closed";
+        std::fprintf(stderr,
+            "yarlo-devserver: the data directory %s was open to other users (mode %04o); it is "
+            "now 0700\n",
+            path.c_str(), unsigned(st.st_mode & 07777));
+    }
+    // Files of earlier runs, made before the server kept them private.
+    for (const char *name :
+        { "devserver.sqlite", "devserver.sqlite-wal", "devserver.sqlite-shm" }) {
+        const std::string file = (std::filesystem::path(path) / name).string();
+        struct stat fileStat { };
+        if (::stat(file.c_str(), &fileStat) == 0 && fileStat.st_uid == ::geteuid()
+            && (fileStat.st_mode & (S_IRWXG | S_IRWXO)))
+            ::chmod(file.c_str(), S_IRUSR | S_IWUSR);
+    }
+    return {};
+}
+
 int workerCount()
 {
     const unsigned n = std::thread::hardware_concurrency();
@@ -94,7 +136,8 @@ int main(int argc, char **argv)
         const auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--help" || arg == "-h") {
             return usage(nullptr);
-        } else if (arg == "--data" || arg == "--media" || arg == "--host" || arg == "--port") {
+        } else if (arg == "--data" || arg == "--media" || arg == "--host" || arg == "--port"
+            || arg == "--request-read-ms") {
             const char *v = value();
             if (!v)
                 return usage((arg + " needs a value").c_str());
@@ -104,7 +147,13 @@ int main(int argc, char **argv)
                 options.media = v;
             else if (arg == "--host")
                 options.host = v;
-            else {
+            else if (arg == "--request-read-ms") {
+                char *end = nullptr;
+                const long ms = std::strtol(v, &end, 10);
+                if (!*v || *end || ms < 100 || ms > 600000)
+                    return usage("--request-read-ms needs a number from 100 to 600000");
+                options.requestReadMs = int(ms);
+            } else {
                 char *end = nullptr;
                 const long port = std::strtol(v, &end, 10);
                 if (!*v || *end || port < 0 || port > 65535)
@@ -131,13 +180,19 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    // The store, its journal and everything else written from here on: this user's alone.
+    ::umask(077);
     std::thread(waitForStopSignal, stopSignals).detach();
 
     try {
         const devserver::Catalogue catalogue(std::string_view(kSeedCatalogue, kSeedCatalogueSize));
-        std::error_code ec;
-        if (!options.data.empty())
-            std::filesystem::create_directories(options.data, ec);
+        if (!options.data.empty()) {
+            const std::string problem = preparePrivateDirectory(options.data);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "yarlo-devserver: %s\n", problem.c_str());
+                return 1;
+            }
+        }
         if (options.media.empty())
             options.media = (std::filesystem::path(options.data) / "media").string();
 
@@ -158,6 +213,7 @@ int main(int argc, char **argv)
         serverOptions.port = options.port;
         serverOptions.mediaDir = options.media;
         serverOptions.plainAnswers = options.plain;
+        serverOptions.requestReadMs = options.requestReadMs;
         devserver::Server server(serverOptions, catalogue, store);
         if (server.bind() < 0) {
             std::fprintf(stderr, "yarlo-devserver: cannot listen on %s:%d\n", options.host.c_str(),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -19,6 +20,7 @@ constexpr char kEncryptedType[] = "text/plain; charset=utf-8";
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
+constexpr int kKeepAliveSeconds = 5;
 constexpr int kHistoryLength = 200;
 
 bool sameName(std::string_view a, std::string_view b)
@@ -59,6 +61,52 @@ void answerJson(httplib::Response &res, int status, const Json &value)
 // over 100 ms on a home page answer, and a sealed answer is Base64 of cipher text that shrinks
 // by no more than the Base64 overhead anyway. Answers written through a provider of known length
 // are the ones the library leaves alone.
+// The size of the answers that are too large on purpose: past the client's limit for API
+// answers; the declared one past any limit at all.
+constexpr size_t kHugeAnswerBytes = 50u << 20;
+constexpr size_t kHugeDeclaredBytes = size_t(10) << 30;
+
+bool shapesBody(const std::string &mode)
+{
+    return mode == "truncate" || mode == "huge" || mode == "declared";
+}
+
+// Answers that go wrong in their body: cut off half-way through their declared length
+// ("truncate"), 50 MB sent in chunks without a length ("huge"), or a declared length of 10 GiB
+// after which the sender stops ("declared").
+void shapedAnswer(
+    httplib::Response &res, const std::string &mode, std::string body, const char *type)
+{
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    // Base64 letters: the start of an encrypted answer that never becomes one.
+    auto block = std::make_shared<const std::string>(size_t(1) << 20, 'A');
+    if (mode == "truncate") {
+        const size_t half = shared->size() / 2;
+        res.set_content_provider(shared->size(), type,
+            [shared, half](size_t offset, size_t length, httplib::DataSink &sink) {
+                // Returning false drops the connection: the rest never comes.
+                return offset < half
+                    && sink.write(shared->data() + offset, std::min(length, half - offset));
+            });
+    } else if (mode == "huge") {
+        // Of a type the library does not compress: the client is to meet all 50 MB.
+        res.set_chunked_content_provider(
+            "application/octet-stream", [block](size_t offset, httplib::DataSink &sink) {
+                if (offset >= kHugeAnswerBytes) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(block->data(), block->size());
+            });
+    } else {
+        res.set_content_provider(kHugeDeclaredBytes, type,
+            [block](size_t offset, size_t length, httplib::DataSink &sink) {
+                return offset < block->size()
+                    && sink.write(block->data(), std::min(length, block->size() - offset));
+            });
+    }
+}
+
 void answerUncompressed(httplib::Response &res, std::string body, const char *type)
 {
     if (body.empty()) {
@@ -137,11 +185,15 @@ std::int64_t requiredVodId(const Json &record)
 } // namespace
 
 Server::Server(ServerOptions options, const Catalogue &catalogue, Store &store)
-    : m_options(std::move(options)), m_catalogue(catalogue), m_store(store)
+    : m_options(std::move(options)), m_catalogue(catalogue), m_store(store),
+      m_watch(std::chrono::milliseconds(m_options.requestReadMs),
+          std::chrono::seconds(kKeepAliveSeconds))
 {
-    m_http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    m_http.new_task_queue = [this] { return m_watch.newTaskQueue(64); };
+    m_http.set_logger(
+        [](const httplib::Request &, const httplib::Response &) { RequestWatch::answered(); });
     m_http.set_payload_max_length(kMaxBody);
-    m_http.set_keep_alive_timeout(5);
+    m_http.set_keep_alive_timeout(kKeepAliveSeconds);
     m_http.set_keep_alive_max_count(1000);
     // The library writes an answer's head and its body separately; with Nagle's algorithm the
     // body then waits for the client's delayed acknowledgement of the head, 40 ms per request.
@@ -187,14 +239,11 @@ std::string Server::boundBase() const
         + std::to_string(m_port);
 }
 
-std::string Server::baseFor(const httplib::Request &req) const
+std::string Server::baseFor(const httplib::Request &) const
 {
-    // Answers carry addresses for the host name the client used to reach the server.
-    static const QRegularExpression kHost(
-        QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
-    const std::string host = req.get_header_value("Host");
-    if (!host.empty() && kHost.match(QString::fromStdString(host)).hasMatch())
-        return "http://" + host;
+    // Always the address the server was started with: a client's "Host" header is its own text,
+    // and echoed into the address text and the media addresses it would send every later client
+    // wherever the first one liked.
     return boundBase();
 }
 
@@ -245,6 +294,7 @@ void Server::installRoutes()
     m_http.Post(R"(/admin/.*)", admin);
 
     m_http.Get("/backend.txt", [this](const httplib::Request &req, httplib::Response &res) {
+        RequestWatch::requestRead();
         if (plainFault(req, res))
             return;
         answerUncompressed(res,
@@ -259,11 +309,13 @@ void Server::installRoutes()
         [this](const httplib::Request &req, httplib::Response &res) { handleFeed(req, res); });
     m_http.Get(
         R"(/play/(\d+)/(\d+)/(\d+))", [this](const httplib::Request &req, httplib::Response &res) {
+            RequestWatch::requestRead();
             if (plainFault(req, res))
                 return;
             answerHtml(res, "<p>请在 Kestrova 客户端中播放此剧集。</p>");
         });
     m_http.Get("/download/", [this](const httplib::Request &req, httplib::Response &res) {
+        RequestWatch::requestRead();
         if (plainFault(req, res))
             return;
         answerHtml(res, "<h1>Kestrova 新版本</h1><p>安装包正在准备中，请稍后再来。</p>");
@@ -292,6 +344,7 @@ void Server::installRoutes()
 
 void Server::handleApi(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     struct InFlight {
         std::atomic<int> &count;
         explicit InFlight(std::atomic<int> &c) : count(c) { ++count; }
@@ -317,12 +370,15 @@ void Server::handleApi(const httplib::Request &req, httplib::Response &res)
     }
     m_admin.record(std::move(entry));
 
+    std::string shape;
     if (const auto fault = m_admin.takeFault(req.path)) {
         if (fault->latencyMs > 0 && !pause(fault->latencyMs)) {
             res.status = 503;
             return;
         }
-        if (!fault->mode.empty()) {
+        if (shapesBody(fault->mode))
+            shape = fault->mode;
+        else if (!fault->mode.empty()) {
             writeFault(*fault, res, true);
             return;
         }
@@ -345,8 +401,11 @@ void Server::handleApi(const httplib::Request &req, httplib::Response &res)
     } catch (const std::exception &) {
         envelope = errorEnvelope(500, "服务器内部错误，请稍后再试");
     }
-    answerUncompressed(res, sealAnswer(envelope, m_options.plainAnswers),
-        m_options.plainAnswers ? kJsonType : kEncryptedType);
+    const char *type = m_options.plainAnswers ? kJsonType : kEncryptedType;
+    if (!shape.empty())
+        shapedAnswer(res, shape, sealAnswer(envelope, m_options.plainAnswers), type);
+    else
+        answerUncompressed(res, sealAnswer(envelope, m_options.plainAnswers), type);
 }
 
 void Server::writeFault(const Fault &fault, httplib::Response &res, bool encrypted)
@@ -365,7 +424,7 @@ void Server::writeFault(const Fault &fault, httplib::Response &res, bool encrypt
     }
 }
 
-bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
+bool Server::plainFault(const httplib::Request &req, httplib::Response &res, std::string *shape)
 {
     const auto fault = m_admin.takeFault(req.path);
     if (!fault)
@@ -376,18 +435,35 @@ bool Server::plainFault(const httplib::Request &req, httplib::Response &res)
     }
     if (fault->mode.empty())
         return false;
+    if (shapesBody(fault->mode)) {
+        if (shape) {
+            *shape = fault->mode;
+            return false;
+        }
+        shapedAnswer(res, fault->mode, "故障注入的应答", "text/plain; charset=utf-8");
+        return true;
+    }
     writeFault(*fault, res, false);
     return true;
 }
 
 void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
 {
-    if (plainFault(req, res))
+    RequestWatch::requestRead();
+    std::string shape;
+    if (plainFault(req, res, &shape))
         return;
     const auto path = mediaFilePath(m_options.mediaDir, req.matches[1].str());
     if (!path) {
         res.status = 404;
         res.set_content("未找到该媒体文件", "text/plain; charset=utf-8");
+        return;
+    }
+    if (!shape.empty()) {
+        std::ifstream whole(*path, std::ios::binary);
+        shapedAnswer(res, shape,
+            std::string(std::istreambuf_iterator<char>(whole), std::istreambuf_iterator<char>()),
+            mediaContentType(*path).c_str());
         return;
     }
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
@@ -422,6 +498,7 @@ void Server::handleMedia(const httplib::Request &req, httplib::Response &res)
 
 void Server::handleFeed(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     if (plainFault(req, res))
         return;
     const std::string url = trimmed(req.get_param_value("url"));
@@ -441,6 +518,7 @@ void Server::handleFeed(const httplib::Request &req, httplib::Response &res)
 
 void Server::handleAdmin(const httplib::Request &req, httplib::Response &res)
 {
+    RequestWatch::requestRead();
     // The knobs change what every client sees; only processes on this machine may turn them.
     if (!isLoopback(req.remote_addr)) {
         answerJson(res, 403, Json { { "ok", false }, { "error", "只允许本机访问" } });
@@ -469,7 +547,7 @@ void Server::handleAdmin(const httplib::Request &req, httplib::Response &res)
             if (fault.mode == "none")
                 fault.mode.clear();
             static const std::set<std::string> kModes
-                = { "", "envelope", "http500", "garbage", "array" };
+                = { "", "envelope", "http500", "garbage", "array", "truncate", "huge", "declared" };
             if (!kModes.count(fault.mode))
                 fail(400, "未知的故障类型：" + fault.mode);
             fault.latencyMs = int(std::clamp<std::int64_t>(

@@ -6,6 +6,7 @@
 #include "admin.h"
 #include "api.h"
 #include "catalogue.h"
+#include "request_watch.h"
 #include "store.h"
 
 #include <httplib.h>
@@ -24,6 +25,8 @@ struct ServerOptions {
     int port = 0;
     std::string mediaDir;
     bool plainAnswers = false;
+    // How long a client may take to send one request's head and body.
+    int requestReadMs = 10000;
 };
 
 class Server {
@@ -54,8 +57,10 @@ private:
     void handleAdmin(const httplib::Request &req, httplib::Response &res);
     void handleMedia(const httplib::Request &req, httplib::Response &res);
     void handleFeed(const httplib::Request &req, httplib::Response &res);
-    // Applies an injected fault to a plain (not encrypted) answer; true when it answered.
-    bool plainFault(const httplib::Request &req, httplib::Response &res);
+    // Applies an injected fault to a plain (not encrypted) answer; true when it answered. A
+    // fault that shapes the body is left in `shape` when the handler can give its real content.
+    bool plainFault(
+        const httplib::Request &req, httplib::Response &res, std::string *shape = nullptr);
     void writeFault(const Fault &fault, httplib::Response &res, bool encrypted);
     // Sleeps, unless the server stops first; false when it stopped.
     bool pause(int milliseconds);
@@ -93,6 +98,7 @@ private:
     const Catalogue &m_catalogue;
     Store &m_store;
     AdminState m_admin;
+    RequestWatch m_watch;
     httplib::Server m_http;
     std::map<std::string, Endpoint, std::less<>> m_endpoints;
     int m_port = -1;

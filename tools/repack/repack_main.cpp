@@ -99,10 +99,14 @@ int read(const QStringList &args)
 {
     if (args.size() != 2)
         return fail("read needs exactly one FILE");
-    QFile file(args.at(1));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(args.at(1), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const package::FileBytes file = package::loadFile(args.at(1));
+    if (file.status == package::FileStatus::Missing)
+        return fail(QStringLiteral("cannot read %1: no such file").arg(args.at(1)));
+    if (file.status == package::FileStatus::Unusable)
+        return fail(QStringLiteral("cannot read %1: not a regular file of at most %2 bytes")
+                        .arg(args.at(1))
+                        .arg(package::kMaximumSize));
+    const QByteArray &bytes = file.bytes;
     if (bytes.size() < package::kMinimumSize)
         return fail(QStringLiteral("file too short (%1 bytes, at least %2 needed)")
                         .arg(bytes.size())

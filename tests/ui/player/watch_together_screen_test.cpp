@@ -258,6 +258,16 @@ public:
     MemberProcess(const testsupport::TestInstall &install, const testsupport::DevServer &server,
         const QString &code)
     {
+        // A display of its own: on the suite's shared one, windows other tests open in the
+        // meantime take the pointer's clicks and the keys meant for the member.
+        m_display.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") });
+        spinUntil([&] { return m_display.canReadLine(); }, 10s);
+        const QString number = QString::fromLatin1(m_display.readLine()).trimmed();
+        if (!number.isEmpty())
+            s_displayName = u':' + number;
         PreferencesStore::Options options;
         options.dataDir = m_data.path();
         {
@@ -275,6 +285,8 @@ public:
         const QString path
             = payload::write(payload, m_runtime.path(), QDateTime::currentMSecsSinceEpoch() * 1000);
         QProcessEnvironment env = install.environment();
+        if (!s_displayName.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), s_displayName);
         env.insert(QStringLiteral("YARLO_DATA_DIR"), m_data.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         env.insert(QStringLiteral("YARLO_BENCH_MARKS"), marksPath());
@@ -292,6 +304,9 @@ public:
                 m_process.kill();
             m_process.waitForFinished(2000);
         }
+        s_displayName.clear();
+        m_display.terminate();
+        m_display.waitForFinished(5000);
     }
 
     static inline const QString kName = QStringLiteral("阿青");
@@ -335,8 +350,11 @@ public:
     void screenshot(const QString &name)
     {
         const QString dir = testsupport::artifactsDir() + QStringLiteral("/player");
-        QProcess::execute(QStringLiteral("import"),
+        QProcess shot;
+        shot.setProcessEnvironment(toolEnvironment());
+        shot.start(QStringLiteral("import"),
             { QStringLiteral("-window"), window(), dir + u'/' + name + QStringLiteral(".png") });
+        shot.waitForFinished(10000);
     }
 
     bool hasMark(const QString &name) const { return !lastMark(name).isEmpty(); }
@@ -368,14 +386,26 @@ private:
         return last;
     }
 
+    static QProcessEnvironment toolEnvironment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!s_displayName.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), s_displayName);
+        return env;
+    }
+
     static QString tool(const QStringList &args)
     {
         QProcess p;
+        p.setProcessEnvironment(toolEnvironment());
         p.start(QStringLiteral("xdotool"), args);
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
+    // The member's display, ":N" (empty: the suite's own, when Xvfb could not start).
+    static inline QString s_displayName;
+    QProcess m_display;
     QTemporaryDir m_data;
     QTemporaryDir m_runtime;
     QProcess m_process;

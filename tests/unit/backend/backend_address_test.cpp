@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <mutex>
 #include <vector>
 
@@ -77,8 +80,17 @@ protected:
             };
             res.set_chunked_content_provider("application/octet-stream", more);
         });
+        // An address text at a byte every 50 ms that never ends: the receive time-out never
+        // sees silence.
+        server.server().Get("/drip.txt", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !stopDrip && sink.write("h", 1);
+            });
+        });
         server.start();
     }
+    ~ResolveBackendUrl() override { stopDrip = true; }
 
     std::optional<QString> resolve(const QString &address)
     {
@@ -90,12 +102,14 @@ protected:
         return found;
     }
 
-    testsupport::LoopbackHttp server;
     std::mutex mutex;
     std::string body = "http://backend.example/api/";
     std::vector<std::string> underscores;
     std::vector<std::string> cacheControl;
     std::string otherParam;
+    std::atomic<bool> stopDrip { false };
+    // Last, so that it stops first: its handler threads use the members above.
+    testsupport::LoopbackHttp server;
 };
 
 TEST_F(ResolveBackendUrl, FetchesWithoutCacheAndParsesTheText)
@@ -114,12 +128,24 @@ TEST_F(ResolveBackendUrl, FetchesWithoutCacheAndParsesTheText)
 TEST_F(ResolveBackendUrl, FailuresLeaveNoAddress)
 {
     EXPECT_EQ(resolve(server.baseUrl() + "/missing.txt"), std::nullopt);
-    body.clear();
+    {
+        std::lock_guard lock(mutex);
+        body.clear();
+    }
     EXPECT_EQ(resolve(server.baseUrl() + "/addr.txt"), std::nullopt);
     EXPECT_EQ(resolve(QString()), std::nullopt);
     EXPECT_EQ(resolve("http://127.0.0.1:1/addr.txt"), std::nullopt);
     EXPECT_EQ(resolve("not a url at all"), std::nullopt);
     EXPECT_EQ(resolve(server.baseUrl() + "/endless.txt"), std::nullopt);
+}
+
+TEST_F(ResolveBackendUrl, ASlowDripEndsAtTheDeadline)
+{
+    const ScopedRuntimePackageConfig package({ "", server.baseUrl() + "/drip.txt", "", 0 });
+    runTask(resolveBackendUrl({ std::chrono::seconds(5), std::chrono::seconds(5),
+                std::chrono::milliseconds(500) }),
+        std::chrono::seconds(4));
+    EXPECT_EQ(backendBaseUrl(), std::nullopt);
 }
 
 TEST_F(ResolveBackendUrl, FollowsAtMostFiveRedirects)

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 RuntimePackageConfig readSettings(const char *plaintext)
@@ -111,6 +119,94 @@ TEST(RuntimePackage, GcmWithSixteenByteNonceMatchesAnotherImplementation)
     EXPECT_EQ(sealed.toHex(), "0f09cc1a56c42d4bf0a5ca0ac257043eda94b3865f7c6dfbb7");
     EXPECT_EQ(crypto::aes256GcmDecrypt(sealed, key, nonce, "aad"), QByteArray("hello gcm"));
     EXPECT_FALSE(crypto::aes256GcmDecrypt(sealed, key, nonce, "aab").has_value());
+}
+
+// Each of these once crashed, exhausted the memory or hung the start before any window: a
+// sparse file past 2 GiB (the GCM length wrapped negative), a link to an endless device, a pipe
+// without a writer.
+TEST(RuntimePackage, OnlyASmallRegularFileIsRead)
+{
+    QTemporaryDir dir;
+    const QByteArray good = package::encryptFile(QByteArray(R"({"app_name":"A"})"));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString real = write("real.bin", good);
+    const QString huge = write("huge.bin", good);
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), (qint64(1) << 31) + 4096), 0);
+    const QString justOver = write("over.bin", good + QByteArray(package::kMaximumSize, ' '));
+    const QString fifo = dir.filePath("fifo.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.bin");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString linked = dir.filePath("linked.bin");
+    ASSERT_TRUE(QFile::link(real, linked));
+
+    struct Case {
+        QString path;
+        package::FileStatus status;
+    };
+    const Case cases[] = {
+        { real, package::FileStatus::Read },
+        { linked, package::FileStatus::Read }, // the installed layout links to /etc
+        { dir.filePath("missing.bin"), package::FileStatus::Missing },
+        { huge, package::FileStatus::Unusable },
+        { justOver, package::FileStatus::Unusable },
+        { fifo, package::FileStatus::Unusable },
+        { zero, package::FileStatus::Unusable },
+        { dir.path(), package::FileStatus::Unusable },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const package::FileBytes file = package::loadFile(c.path);
+        EXPECT_EQ(file.status, c.status);
+        if (c.status == package::FileStatus::Read)
+            EXPECT_EQ(package::readFile(file.bytes).appName, "A");
+        else
+            EXPECT_TRUE(file.bytes.isEmpty());
+    }
+    EXPECT_EQ(
+        package::readFile(good + QByteArray(package::kMaximumSize, ' ')), RuntimePackageConfig {});
+}
+
+// Past 2 GiB the cipher length handed to OpenSSL wrapped negative. The bytes come from a
+// mapping that is never touched, so the test costs no memory.
+TEST(RuntimePackage, CipherInputsPastIntRangeAreRefused)
+{
+    const qsizetype size = (qsizetype(1) << 31) + 64;
+    void *mapped = ::mmap(
+        nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const QByteArray huge = QByteArray::fromRawData(static_cast<const char *>(mapped), size);
+    const QByteArray key(32, 'k');
+    EXPECT_FALSE(crypto::aes256GcmDecrypt(huge, key, QByteArray(16, 'n'), "aad").has_value());
+    EXPECT_FALSE(
+        package::decryptFile(QByteArray(package::kMagic) + QByteArray(40, 'x')).has_value());
+    EXPECT_THROW(crypto::aes128CbcDecrypt(huge, QByteArray(16, 'k'), QByteArray(16, 'i')),
+        crypto::CryptoError);
+    EXPECT_THROW(
+        crypto::aes256GcmEncrypt(huge, key, QByteArray(16, 'n'), "aad"), crypto::CryptoError);
+    ::munmap(mapped, size_t(size));
+}
+
+// A 16 MB name ended the process: the window system refused it as the title.
+TEST(RuntimePackage, TheNameIsBounded)
+{
+    const QString longName = QString(package::kMaxAppNameLength - 1, QChar(u'名'))
+        + QString::fromUtf8("😀") + QString(30000, QChar(u'x'));
+    const Json plain = { { "app_name", longName.toStdString() } };
+    const RuntimePackageConfig config
+        = package::readFile(package::encryptFile(json::dumpUtf8(plain)));
+    // The emoji's two halves straddle the limit: neither stays.
+    EXPECT_EQ(config.appName, QString(package::kMaxAppNameLength - 1, QChar(u'名')));
+    const QString exact(package::kMaxAppNameLength, QChar(u'名'));
+    EXPECT_EQ(package::readFile(package::encryptFile(
+                                    json::dumpUtf8(Json { { "app_name", exact.toStdString() } })))
+                  .appName,
+        exact);
 }
 
 TEST(RuntimePackage, EffectiveNames)

@@ -16,10 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using backendtest::EnvelopeServer;
 using backendtest::sealedAnswer;
@@ -362,4 +364,25 @@ TEST(PcApiAnswer, AnswersPastTheSizeLimitAreCutOff)
         EXPECT_EQ(failureOf<HttpError>([&] { runPost(api, QString::fromLatin1(path)); }),
             "服务器返回的数据过大");
     }
+}
+
+// One byte a second never lets the receive time-out (silence) fire; the overall deadline ends
+// the request all the same.
+TEST(PcApiTimeouts, ASlowDripMeetsTheOverallDeadline)
+{
+    std::atomic<bool> stop { false };
+    testsupport::LoopbackHttp drip;
+    drip.server().Post(".*", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(50ms);
+            return !stop && sink.write(" ", 1);
+        });
+    });
+    drip.start();
+
+    const PcApi api(drip.baseUrl(), http::Timeouts { 5s, 5s, 600ms });
+    EXPECT_EQ(failureOf<HttpError>([&] { runPost(api, QStringLiteral("/api/v1/pc/home")); }),
+        "网络请求超时");
+    EXPECT_EQ(http::Timeouts {}.deadline(), 23s) << "connect and receive, one after the other";
+    stop = true;
 }

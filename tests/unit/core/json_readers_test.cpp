@@ -153,4 +153,47 @@ TEST(JsonReaders, NestingIsBoundedSoThatRecursiveReadersKeepTheirStack)
     EXPECT_TRUE(failure.tooDeep);
 }
 
+// `count` members "k0", "k1", ... in one object, each holding `value`.
+std::string manyKeys(int count, std::string_view value = "1")
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += "\"k" + std::to_string(i) + "\":" + std::string(value);
+    }
+    return text + "}";
+}
+
+// 10^5 keys in one object held the UI thread for 11 s: the ordered object is built by walking
+// its members for every key.
+TEST(JsonReaders, MembersPerObjectAreBounded)
+{
+    const Json full = json::parse(manyKeys(json::kMaxMembers));
+    ASSERT_TRUE(full.is_object());
+    EXPECT_EQ(full.size(), size_t(json::kMaxMembers));
+
+    for (const int count : { json::kMaxMembers + 1, 100000 }) {
+        SCOPED_TRACE(count);
+        json::ParseFailure failure;
+        EXPECT_TRUE(json::parse(manyKeys(count), &failure).is_discarded());
+        EXPECT_TRUE(failure.tooManyMembers);
+        EXPECT_FALSE(failure.tooDeep);
+    }
+    // The same key over and over counts as often as it is written.
+    std::string repeated = "{";
+    for (int i = 0; i <= json::kMaxMembers; ++i)
+        repeated += std::string(i ? "," : "") + R"("k":1)";
+    EXPECT_TRUE(json::parse(repeated + "}").is_discarded());
+
+    // The bound is per object: siblings and lists of any length are not counted together.
+    const std::string inner = manyKeys(json::kMaxMembers / 2);
+    EXPECT_TRUE(json::parse("{\"a\":" + inner + ",\"b\":" + inner + "}").is_object());
+    EXPECT_TRUE(json::parse(manyKeys(3, inner)).is_object());
+    std::string list = "[";
+    for (int i = 0; i < 100000; ++i)
+        list += i ? ",1" : "1";
+    EXPECT_EQ(json::parse(list + "]").size(), 100000u);
+}
+
 } // namespace

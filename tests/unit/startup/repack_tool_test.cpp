@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct ToolRun {
@@ -76,6 +79,25 @@ TEST(RepackTool, RejectsDamagedFilesWithAClearError)
     EXPECT_NE(repack({ "write", "--out", file, "--version-code", "1.5" }).code, 0);
     EXPECT_NE(repack({ "write" }).code, 0);
     EXPECT_EQ(repack({ "--help" }).code, 0);
+}
+
+// The tool crashed on a sparse file past 2 GiB and hung on a pipe; now each is refused at once.
+TEST(RepackTool, RefusesWhatIsNotASmallRegularFile)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath("huge.bin");
+    ASSERT_EQ(repack({ "write", "--out", huge, "--app-name", "A" }).code, 0);
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), (qint64(1) << 31) + 4096), 0);
+    const QString fifo = dir.filePath("fifo.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.bin");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString &path : { huge, fifo, zero }) {
+        SCOPED_TRACE(path.toStdString());
+        const ToolRun r = repack({ "read", path });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("not a regular file")) << r.err.toStdString();
+    }
 }
 
 } // namespace
