@@ -141,8 +141,9 @@ DanmakuTextImage renderDanmakuText(
     for (double radius : kShadowRadii)
         shadows.push_back(blurred(coverage, width, height, sigmaOf(radius) * ratio));
 
-    // Shadows first, in order, then the text over them; the shadows fade with the text's own
-    // alpha, so a translucent comment is translucent as a whole.
+    // Shadows first, in order, then the text over them, all opaque; the whole is then faded by
+    // the colour's alpha, so a translucent comment is translucent as one piece (faded one by
+    // one, the text over its own shadows would come out far more opaque than asked).
     const float alpha = float(qAlpha(color)) / 255.0f;
     const float red = float(qRed(color)) / 255.0f;
     const float green = float(qGreen(color)) / 255.0f;
@@ -158,17 +159,17 @@ DanmakuTextImage renderDanmakuText(
             const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
             float under = 0;
             for (const std::vector<float> &shadow : shadows) {
-                const float a = std::clamp(shadow[i], 0.0f, 1.0f) * alpha;
+                const float a = std::clamp(shadow[i], 0.0f, 1.0f);
                 under = a + under * (1 - a);
             }
-            const float glyph = coverage[i] * alpha;
-            const float a = glyph + under * (1 - glyph);
+            const float glyph = coverage[i];
+            const float a = (glyph + under * (1 - glyph)) * alpha;
             const int a8 = int(std::lround(a * 255));
             if (a8 <= 0) {
                 row[x] = 0;
                 continue;
             }
-            const auto channel = [&](float c) { return int(std::lround(c * glyph * 255)); };
+            const auto channel = [&](float c) { return int(std::lround(c * glyph * alpha * 255)); };
             row[x] = qRgba(std::min(channel(red), a8), std::min(channel(green), a8),
                 std::min(channel(blue), a8), a8);
             left = std::min(left, x);
