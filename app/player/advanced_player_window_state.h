@@ -239,8 +239,8 @@ public:
     QCoro::Task<> loadCommentsAndRelated();
     QCoro::Task<> openWatchTogether(QString suggestedCode = QString());
     QCoro::Task<> setDanmakuEnabled(bool enabled);
-    // A null text sends what the danmaku input holds.
-    QCoro::Task<> sendDanmaku(QString text = QString());
+    // Without a text it sends what the danmaku input holds.
+    QCoro::Task<> sendDanmaku(std::optional<QString> text = std::nullopt);
     QCoro::Task<> leaveWatchRoom(bool silent = false);
 
     // --- what the screen reads ---

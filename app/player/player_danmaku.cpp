@@ -240,9 +240,9 @@ QCoro::Task<> AdvancedPlayerWindowState::setDanmakuEnabled(bool enabled)
     }
 }
 
-QCoro::Task<> AdvancedPlayerWindowState::sendDanmaku(QString text)
+QCoro::Task<> AdvancedPlayerWindowState::sendDanmaku(std::optional<QString> text)
 {
-    const QString content = (text.isNull() ? m_danmakuInput : text).trimmed();
+    const QString content = text.value_or(m_danmakuInput).trimmed();
     if (content.isEmpty() || m_sendingDanmaku)
         co_return;
     if (isLocalFile(m_currentUrl)) {
