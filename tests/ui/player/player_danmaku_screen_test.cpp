@@ -189,6 +189,15 @@ TEST_F(PlayerDanmakuScreen, CommentsMoveOverThePictureAndTheSwitchTakesThemAway)
     // On again: comments due from now on come up.
     click(window->window(), window->find(QStringLiteral("danmakuSwitch")));
     ASSERT_TRUE(spinUntil([&] { return overlay->isVisible() && overlay->shownCount() >= 2; }, 10s));
+
+    // Hidden, the danmaku clock rests while the episode plays on; shown again, it runs.
+    window->window()->hide();
+    ASSERT_TRUE(spinUntil([&] { return !state->danmakuTickerRunning(); }, 5s));
+    spinFor(300ms);
+    EXPECT_FALSE(state->danmakuTickerRunning());
+    EXPECT_TRUE(state->playing());
+    window->window()->show();
+    ASSERT_TRUE(spinUntil([&] { return state->danmakuTickerRunning(); }, 10s));
 }
 
 TEST_F(PlayerDanmakuScreen, TheViewersCommentAndTheSettingsPanel)
