@@ -6,6 +6,8 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
+#include <QSGRectangleNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <cmath>
@@ -46,9 +48,10 @@ public:
         return entry.texture.get();
     }
 
-    void show(QQuickWindow *window, const std::vector<DanmakuDrawn> &drawn)
+    void show(QQuickWindow *window, const std::vector<DanmakuDrawn> &drawn, QSizeF size)
     {
         ++m_layout;
+        coverWhenCrowded(window, drawn, size);
         const double ratio = window->effectiveDevicePixelRatio();
         // Whole device pixels: the text stays as sharp as it was rendered.
         const auto snap = [ratio](double v) { return std::round(v * ratio) / ratio; };
@@ -94,7 +97,45 @@ public:
     }
 
 private:
+    // The software renderer repaints the union of every moved node's old and new place, kept as
+    // a region of rectangles; with a screen full of moving comments that region has hundreds of
+    // rectangles, and working it (and handing each piece to the display) costs far more than
+    // repainting the overlay as one rectangle. So while the comments' pictures cover more than
+    // a third of the overlay, an invisible rectangle over all of it is marked changed on each
+    // frame, which makes the changed area that one rectangle. (Measured at 1920 x 1080: 500
+    // comments cost about half as much; 50 comments cost more, so it is left off for few.)
+    void coverWhenCrowded(QQuickWindow *window, const std::vector<DanmakuDrawn> &drawn, QSizeF size)
+    {
+        if (window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            return;
+        double covered = 0;
+        for (const DanmakuDrawn &comment : drawn) {
+            const QSizeF picture = comment.image->logicalSize();
+            covered += picture.width() * picture.height();
+        }
+        const bool crowded = covered * 3 > size.width() * size.height();
+        if (!crowded) {
+            if (m_cover) {
+                removeChildNode(m_cover);
+                delete m_cover;
+                m_cover = nullptr;
+            }
+            return;
+        }
+        const QRectF whole(QPointF(0, 0), size);
+        if (!m_cover) {
+            m_cover = window->createRectangleNode();
+            m_cover->setColor(Qt::transparent);
+            m_cover->setRect(whole);
+            prependChildNode(m_cover);
+        } else if (m_cover->rect() != whole) {
+            m_cover->setRect(whole);
+        }
+        m_cover->markDirty(QSGNode::DirtyMaterial);
+    }
+
     std::vector<QSGImageNode *> m_nodes;
+    QSGRectangleNode *m_cover = nullptr;
     std::unordered_map<const DanmakuTextImage *, Texture> m_textures;
     quint64 m_layout = 0;
 };
@@ -220,7 +261,7 @@ QSGNode *DanmakuOverlay::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         root = new DanmakuRootNode();
     if (m_nodesStale && window()) {
         m_nodesStale = false;
-        root->show(window(), m_drawn);
+        root->show(window(), m_drawn, size());
         emit nodesUpdated();
     }
     return root;
