@@ -111,7 +111,14 @@ server.listen(0, '127.0.0.1', () => {
     if (debug) flags.push('--enable-logging=stderr', '--v=0');
     browser = spawn('chromium', [...flags, `http://127.0.0.1:${port}/`],
         { stdio: ['ignore', debug ? 'inherit' : 'ignore', debug ? 'inherit' : 'ignore'] });
-    browser.on('exit', () => fs.rmSync(profile, { recursive: true, force: true }));
+    // Its helpers may still be writing into the profile as the browser itself ends.
+    browser.on('exit', () => {
+        try {
+            fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+        } catch {
+            // a left-over directory in the temporary directory is no failure of the run
+        }
+    });
     // Bounded: a page that never reports ends the run.
     setTimeout(() => {
         console.error('bench/danmaku-paint: the peer page did not report in time');
