@@ -391,8 +391,11 @@ TEST_F(PlayerDanmakuBackend, SendingTheViewersOwnComment)
     signIn();
     server.answer("/api/v1/vod/danmaku_add",
         R"({"code":0,"data":{"content":" mine ","color":"#ff0000","mode":"top","time":1}})");
+    server.answer("/api/v1/vod/danmaku",
+        R"({"code":0,"data":[{"time":1,"content":"a"},{"time":90,"content":"z"}]})");
     auto state = playing();
-    state->applyDanmakuRows(Json::parse(R"([{"time":1,"content":"a"},{"time":90,"content":"z"}])"));
+    // The episode's own comments are in before the viewer sends.
+    ASSERT_TRUE(spinUntil([&] { return state->danmakuRows().size() == 2; }));
     fake()->emitPosition(42700ms);
     state->setDanmakuInput(QStringLiteral("  mine  "));
 
@@ -482,9 +485,14 @@ TEST_F(PlayerDanmakuBackend, SendingIsRefusedOfflineSignedOutOrWithoutATitle)
         EXPECT_EQ(state->hintText(), QString::fromUtf8(c.hint));
         EXPECT_EQ(state->danmakuInput(), QStringLiteral("hello"));
         EXPECT_FALSE(state->sendingDanmaku());
+        // Signed out still loads comments (they need no token).
+        if (!c.signedIn) {
+            EXPECT_TRUE(spinUntil([&] { return !requestsTo("/api/v1/vod/danmaku").empty(); }));
+        }
     }
     EXPECT_TRUE(requestsTo("/api/v1/vod/danmaku_add").empty());
-    // Signed out still loads comments; offline and a title without id load none.
+    // Offline and a title without id load none.
+    spinFor(200ms);
     EXPECT_EQ(requestsTo("/api/v1/vod/danmaku").size(), 1u);
 }
 
