@@ -41,3 +41,9 @@ AdvDanmakuSettings AdvDanmakuSettings::normalized() const
     return { clampDanmakuOpacity(opacity), clampDanmakuFontSize(fontSize), clampDanmakuSpeed(speed),
         clampDanmakuDisplayArea(displayArea) };
 }
+
+AdvDanmakuSettings AdvDanmakuSettings::copyWith(const Changes &changes) const
+{
+    return { changes.opacity.value_or(opacity), changes.fontSize.value_or(fontSize),
+        changes.speed.value_or(speed), changes.displayArea.value_or(displayArea) };
+}

@@ -3,6 +3,8 @@
 // The viewer's danmaku settings and their ranges. Each setting is clamped whenever it is read
 // from the store or changed.
 
+#include <optional>
+
 namespace danmaku {
 
 inline constexpr double kDefaultOpacity = 1;
@@ -26,6 +28,15 @@ struct AdvDanmakuSettings {
 
     // A copy with each value passed through its clamp.
     AdvDanmakuSettings normalized() const;
+
+    // A copy with the given values replaced (not clamped).
+    struct Changes {
+        std::optional<double> displayArea;
+        std::optional<double> fontSize;
+        std::optional<double> opacity;
+        std::optional<double> speed;
+    };
+    AdvDanmakuSettings copyWith(const Changes &changes) const;
 
     bool operator==(const AdvDanmakuSettings &) const = default;
 };

@@ -6,6 +6,7 @@
 #include "core/completion.h"
 #include "core/detach.h"
 #include "media/video_surface.h"
+#include "player/player_danmaku_texts.h"
 #include "player/player_helpers.h"
 #include "player/player_sources.h"
 #include "player/player_texts.h"
@@ -17,12 +18,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr char kPrefDanmakuEnabled[] = "pc_danmaku_enabled";
-constexpr char kPrefDanmakuOpacity[] = "pc_danmaku_opacity";
-constexpr char kPrefDanmakuFontSize[] = "pc_danmaku_font_size";
-constexpr char kPrefDanmakuSpeed[] = "pc_danmaku_speed";
-constexpr char kPrefDanmakuDisplayArea[] = "pc_danmaku_display_area";
 
 // The identifier of a title record: "vod_id", else "id", as text.
 QString idText(const Json &record)
@@ -253,17 +248,19 @@ QCoro::Task<> AdvancedPlayerWindowState::initialize()
             m_outroSeconds = seconds(adv::prefs::kSkipOutro);
             m_autoSkip = store->truth(QLatin1String(adv::prefs::kAutoSkip) + scope).value_or(true);
 
-            m_danmakuEnabled = store->truth(QLatin1String(kPrefDanmakuEnabled)).value_or(true);
+            m_danmakuEnabled
+                = store->truth(QLatin1String(adv::prefs::kDanmakuEnabled)).value_or(true);
             const auto real = [&](const char *key, double fallback) {
                 return store->real(QLatin1String(key)).value_or(fallback);
             };
             m_danmakuOpacity
-                = clampDanmakuOpacity(real(kPrefDanmakuOpacity, danmaku::kDefaultOpacity));
-            m_danmakuFontSize
-                = clampDanmakuFontSize(real(kPrefDanmakuFontSize, danmaku::kDefaultFontSize));
-            m_danmakuSpeed = clampDanmakuSpeed(real(kPrefDanmakuSpeed, danmaku::kDefaultSpeed));
+                = clampDanmakuOpacity(real(adv::prefs::kDanmakuOpacity, danmaku::kDefaultOpacity));
+            m_danmakuFontSize = clampDanmakuFontSize(
+                real(adv::prefs::kDanmakuFontSize, danmaku::kDefaultFontSize));
+            m_danmakuSpeed
+                = clampDanmakuSpeed(real(adv::prefs::kDanmakuSpeed, danmaku::kDefaultSpeed));
             m_danmakuDisplayArea = clampDanmakuDisplayArea(
-                real(kPrefDanmakuDisplayArea, danmaku::kDefaultDisplayArea));
+                real(adv::prefs::kDanmakuDisplayArea, danmaku::kDefaultDisplayArea));
             const double stored = real(adv::prefs::kVolume, 100);
             m_volume = std::isnan(stored) ? 100 : std::clamp(stored, 0.0, 100.0);
         } catch (...) {
@@ -311,6 +308,7 @@ void AdvancedPlayerWindowState::dispose()
     m_commentInput.clear();
     m_watchMessageInput.clear();
     stopDanmakuTicker();
+    m_danmakuFrames.release();
     if (MediaPlayer *player = m_player.data()) {
         m_player = nullptr;
         player->dispose();

@@ -7,8 +7,9 @@
 // Its behaviour is split by what it does: this file and advanced_player_window_state.cpp hold
 // the fields, the life cycle (initState, initialize, dispose, close) and the shared helpers;
 // player_episodes.cpp the sources and episodes; player_open_sequence.cpp opening an episode;
-// player_progress.cpp the position and the history; player_hooks.cpp the seams of the controls,
-// the danmaku feed, the details and the watch-together room.
+// player_progress.cpp the position and the history; player_controls.cpp the keys and panels;
+// player_details.cpp the details column; player_danmaku.cpp the comments over the picture;
+// player_watch.cpp the watch-together room.
 //
 // "Shown" below means the screen is still up: from initState until dispose. Every redraw after
 // a wait happens only while shown; position events are dropped once it is not.
@@ -17,8 +18,10 @@
 #include "backend/vod.h"
 #include "core/completion.h"
 #include "core/json.h"
+#include "danmaku/danmaku_frame.h"
 #include "danmaku/danmaku_item.h"
 #include "danmaku/danmaku_settings.h"
+#include "danmaku/danmaku_ticker.h"
 #include "danmaku/danmaku_timeline.h"
 #include "media/media_player.h"
 #include "media/video_surface.h"
@@ -127,6 +130,14 @@ class AdvancedPlayerWindowState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString commentInput READ commentInput WRITE setCommentInput NOTIFY changed)
     Q_PROPERTY(
         QString watchMessageInput READ watchMessageInput WRITE setWatchMessageInput NOTIFY changed)
+
+    // --- danmaku on screen: the frames the overlay draws and the settings it draws them with ---
+    Q_PROPERTY(DanmakuFrames *danmakuFrames READ danmakuFrames CONSTANT)
+    Q_PROPERTY(double danmakuOpacity READ danmakuOpacity NOTIFY changed)
+    Q_PROPERTY(double danmakuFontSize READ danmakuFontSize NOTIFY changed)
+    Q_PROPERTY(double danmakuSpeed READ danmakuSpeed NOTIFY changed)
+    Q_PROPERTY(double danmakuDisplayArea READ danmakuDisplayArea NOTIFY changed)
+    Q_PROPERTY(int activeDanmakuLaneCount READ activeDanmakuLaneCount NOTIFY changed)
 
 public:
     using Ms = std::chrono::milliseconds;
@@ -275,7 +286,8 @@ public:
     QCoro::Task<> loadCommentsAndRelated();
     QCoro::Task<> openWatchTogether(QString suggestedCode = QString());
     QCoro::Task<> setDanmakuEnabled(bool enabled);
-    QCoro::Task<> sendDanmaku(QString text);
+    // Without a text it sends what the danmaku input holds.
+    QCoro::Task<> sendDanmaku(std::optional<QString> text = std::nullopt);
     QCoro::Task<> leaveWatchRoom(bool silent = false);
 
     // --- what the screen reads ---
@@ -305,10 +317,6 @@ public:
     double volume() const { return m_volume; }
     bool danmakuEnabled() const { return m_danmakuEnabled; }
     bool sendingDanmaku() const { return m_sendingDanmaku; }
-    AdvDanmakuSettings danmakuSettings() const
-    {
-        return { m_danmakuOpacity, m_danmakuFontSize, m_danmakuSpeed, m_danmakuDisplayArea };
-    }
     bool loved() const { return m_loved; }
     bool inRoom() const { return !m_watchRoom.empty(); }
     bool sleepActive() const { return m_sleepDeadline.has_value() || m_sleepAtEnd; }
@@ -383,6 +391,40 @@ public:
     Q_INVOKABLE void startOpenWatchTogether();
     // The clock text of a position, for the progress row.
     Q_INVOKABLE QString formatMs(qint64 ms) const;
+
+    // --- danmaku on screen: feed, clock, sending and settings (player_danmaku.cpp) ---
+    // The episode's comments from row maps; the timeline starts over with them.
+    void applyDanmakuRows(const Json &rows);
+    void startDanmakuTicker();
+    // One displayed frame: the smoothed clock, the timeline advanced, the frame published.
+    void onDanmakuTick(Ms elapsed);
+    void publishDanmakuFrame(double seconds);
+    AdvDanmakuSettings currentDanmakuSettings() const
+    {
+        return { m_danmakuOpacity, m_danmakuFontSize, m_danmakuSpeed, m_danmakuDisplayArea };
+    }
+    void previewDanmakuSettings(const AdvDanmakuSettings &settings);
+    QCoro::Task<> saveDanmakuSettings(AdvDanmakuSettings settings);
+    double danmakuOpacity() const { return m_danmakuOpacity; }
+    double danmakuFontSize() const { return m_danmakuFontSize; }
+    double danmakuSpeed() const { return m_danmakuSpeed; }
+    double danmakuDisplayArea() const { return m_danmakuDisplayArea; }
+    int activeDanmakuLaneCount() const;
+    DanmakuFrames *danmakuFrames() { return &m_danmakuFrames; }
+    const DanmakuFrame &danmakuFrame() const { return m_danmakuFrames.frame(); }
+    const DanmakuTimeline &danmakuTimeline() const { return m_danmakuTimeline; }
+    const std::vector<DanmakuItem> &danmakuRows() const { return m_danmakuRows; }
+    bool danmakuTickerRunning() const { return m_danmakuTicker != nullptr; }
+    double danmakuAnchorSeconds() const { return m_danmakuAnchorSeconds; }
+    // Tests drive the clock by hand: the ticker each start makes.
+    void setDanmakuTickerFactory(DanmakuTickerFactory factory)
+    {
+        m_danmakuTickerFactory = std::move(factory);
+    }
+    Q_INVOKABLE void startPreviewDanmakuSettings(
+        double opacity, double fontSize, double speed, double displayArea);
+    Q_INVOKABLE void startSaveDanmakuSettings(
+        double opacity, double fontSize, double speed, double displayArea);
 
     void classBegin() override { }
     void componentComplete() override { initState(); }
@@ -505,6 +547,14 @@ private:
     std::vector<core::Completion<>> m_polls;
     // Where the engine was asked to open the current episode, in seconds (0: its start).
     qint64 m_openedAtSeconds = 0;
+
+    // --- danmaku on screen (player_danmaku.cpp) ---
+    void watchDanmakuWindow();
+    bool danmakuWindowHidden() const;
+    DanmakuFrames m_danmakuFrames;
+    std::unique_ptr<DanmakuTicker> m_danmakuTicker;
+    DanmakuTickerFactory m_danmakuTickerFactory;
+    QPointer<QQuickWindow> m_danmakuWatchedWindow;
     bool m_shown = false;
     bool m_disposed = false;
 };

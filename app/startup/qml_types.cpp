@@ -1,4 +1,5 @@
 #include "backend/vod.h"
+#include "danmaku/danmaku_overlay.h"
 #include "media/media_player.h"
 #include "media/video_surface.h"
 #include "player/player_qml_types.h"
@@ -39,6 +40,7 @@ void registerQmlTypes()
     qmlRegisterType<ImmAccountDialogState>("Yarlo", 1, 0, "ImmAccountDialogState");
     ui::registerQmlTypes();
     watch::registerQmlTypes();
+    danmaku::registerQmlTypes();
     imm::registerShellQmlTypes();
     adv::registerQmlTypes();
     qmlRegisterTypesAndRevisions<PlayerArgs>("Yarlo", 1);

@@ -51,7 +51,7 @@ public:
         // How long the open takes; none: it never completes by itself (completeOpen/failOpen).
         std::optional<Ms> openDelay = Ms(0);
         // A non-empty text makes the open fail with it (after openDelay).
-        QString openError;
+        QString openError {};
         // The open ignores a start position (as a stream that cannot seek does).
         bool startIgnored = false;
     };

@@ -74,18 +74,69 @@ Json seededDanmaku(std::int64_t vodId, const std::string &episodeKey)
     return rows;
 }
 
+namespace {
+
+// Viewers' comments as a busy episode has them: mostly short, some long, mostly white.
+const std::array<const char *, 36> kFeedTexts = {
+    "前方高能！",
+    "这段配乐太好听了",
+    "哈哈哈哈哈哈哈",
+    "名场面来了",
+    "打卡",
+    "画面好美啊",
+    "演技在线",
+    "弹幕护体",
+    "终于等到更新了！",
+    "这个转折完全没想到",
+    "二刷路过",
+    "666666",
+    "awsl",
+    "泪目了",
+    "这里是不是有伏笔",
+    "全体起立",
+    "好家伙",
+    "妙啊",
+    "前排",
+    "这光影绝了",
+    "我宣布这是今年最佳",
+    "开头就这么燃",
+    "233333",
+    "有没有人和我一样反复看这一段",
+    "截图当壁纸了",
+    "BGM是什么，求歌名",
+    "主角光环太强了",
+    "hhhhhhhh",
+    "笑死我了",
+    "细节满满",
+    "这个镜头好有电影感",
+    "刚来，错过了什么",
+    "太真实了",
+    "下一集什么时候出",
+    "这波操作可以",
+    "高能预警",
+};
+
+} // namespace
+
 Json externalFeed(const std::string &sourceUrl, int seconds)
 {
-    static const char *kModes[] = { "right", "right", "right", "top", "bottom" };
-    static const char *kColours[] = { "#ffffff", "#ffffff", "#ffeb3b", "#00e5ff", "#ff5252" };
+    // A dense feed, about five comments a second: more than the lanes of the default display
+    // area take, so the screen stays full. One comment in ten stands at the top, one in twelve
+    // at the bottom; one in five is coloured.
+    static const char *kColours[]
+        = { "#fe0302", "#ffeb3b", "#00e5ff", "#89d5ff", "#ff7204", "#a0ee00", "#cc0273" };
     Sequence seq { fnv1a(sourceUrl) | 1 };
     Json rows = Json::array();
-    const int count = std::max(4, seconds / 2);
+    const int count = std::max(10, seconds * 5);
     for (int i = 0; i < count; ++i) {
-        const double time
-            = std::round((i * double(seconds) / count + seq.below(15) / 10.0) * 10) / 10;
-        rows.push_back(Json::array({ time, kModes[seq.below(5)], kColours[seq.below(5)], "",
-            kTexts[seq.below(kTexts.size())], "", "", "18px" }));
+        const double spread = double(i) * double(seconds) / double(count);
+        const double time = std::round((spread + double(seq.below(20)) / 100.0) * 100) / 100;
+        const size_t pick = seq.below(120);
+        const char *mode = pick < 12 ? "top" : pick < 22 ? "bottom" : "right";
+        const char *colour
+            = seq.below(5) == 0 ? kColours[seq.below(std::size(kColours))] : "#ffffff";
+        rows.push_back(Json::array({ std::min(time, double(seconds) - 0.1), mode, colour, "",
+            kFeedTexts[seq.below(kFeedTexts.size())], "", "", "18px" }));
     }
     return Json { { "code", 23 }, { "name", sourceUrl }, { "danum", count }, { "danmuku", rows } };
 }

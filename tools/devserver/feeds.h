@@ -14,7 +14,7 @@ namespace devserver {
 Json seededDanmaku(std::int64_t vodId, const std::string &episodeKey);
 
 // {"code": 23, "danmuku": [[time, mode, colour, "", text, "", "", "18px"], …]} for an episode
-// address, spread over `seconds` of media.
+// address, spread over `seconds` of media, about five comments a second.
 Json externalFeed(const std::string &sourceUrl, int seconds);
 
 } // namespace devserver

@@ -111,6 +111,7 @@ Item {
                     case "ratio": return ratioBody
                     case "skip": return skipBody
                     case "sleep": return sleepBody
+                    case "danmaku": return danmakuBody
                     default: return null
                     }
                 }
@@ -183,5 +184,11 @@ Item {
     Component {
         id: sleepBody
         AdvSleepPanel { playerState: frame.playerState }
+    }
+
+    // --- danmaku ---
+    Component {
+        id: danmakuBody
+        AdvDanmakuPanel { playerState: frame.playerState }
     }
 }

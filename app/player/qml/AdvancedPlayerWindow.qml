@@ -122,6 +122,16 @@ FocusScope {
                 anchors.bottomMargin: root.fullScreen ? 72 : 60
                 onWidthChanged: playerState.viewportWidth = width
                 Component.onCompleted: playerState.viewportWidth = width
+
+                DanmakuOverlay {
+                    objectName: "danmakuOverlay"
+                    anchors.fill: parent
+                    frames: playerState.danmakuFrames
+                    danmakuOpacity: playerState.danmakuOpacity
+                    fontScale: playerState.danmakuFontSize / 20
+                    displayArea: playerState.danmakuDisplayArea
+                    laneCount: playerState.activeDanmakuLaneCount
+                }
             }
 
             // The bars fade in and out.

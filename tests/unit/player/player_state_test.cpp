@@ -43,7 +43,7 @@ TEST_F(PlayerTest, InitializeReadsThePreferencesClampedOrTheirDefaults)
     EXPECT_EQ(state->outroSeconds(), 0);
     EXPECT_FALSE(state->autoSkip());
     EXPECT_FALSE(state->danmakuEnabled());
-    EXPECT_EQ(state->danmakuSettings(), (AdvDanmakuSettings { 0.2, 32, 1.5, 0.25 }));
+    EXPECT_EQ(state->currentDanmakuSettings(), (AdvDanmakuSettings { 0.2, 32, 1.5, 0.25 }));
     EXPECT_EQ(state->volume(), 100);
     EXPECT_TRUE(fake()->calls().contains(QStringLiteral("volume 100")));
 
@@ -66,7 +66,7 @@ TEST_F(PlayerTest, InitializeReadsThePreferencesClampedOrTheirDefaults)
     EXPECT_EQ(state->introSeconds(), 0);
     EXPECT_TRUE(state->autoSkip());
     EXPECT_TRUE(state->danmakuEnabled());
-    EXPECT_EQ(state->danmakuSettings(), AdvDanmakuSettings {});
+    EXPECT_EQ(state->currentDanmakuSettings(), AdvDanmakuSettings {});
     EXPECT_EQ(state->volume(), 0);
 }
 
