@@ -314,8 +314,8 @@ protected:
     }
 
 private:
-    // Bytes in increasing address order; the fourth is left undefined by the engine, which the
-    // opaque 32-bit format ignores.
+    // Bytes in increasing address order; the engine leaves the fourth undefined (often 0), where
+    // the opaque 32-bit format promises 0xFF: see makeOpaque.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     static constexpr const char *kPixelFormat = "bgr0";
 #else
@@ -336,7 +336,24 @@ private:
             { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        return media::mpv().render_context_render(m_binding.context, params) >= 0;
+        if (media::mpv().render_context_render(m_binding.context, params) < 0)
+            return false;
+        makeOpaque(frame);
+        return true;
+    }
+
+    // The painter copies an opaque picture's words as they are, so a pad byte of 0 would become
+    // the window's alpha: whatever is drawn over the video with some transparency (a dimmed
+    // surround, the comments) then leaves the window see-through there, and a display that
+    // honours alpha shows the picture paler. One pass per new frame sets it.
+    static void makeOpaque(QImage &frame)
+    {
+        const int width = frame.width();
+        for (int y = 0; y < frame.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(frame.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] |= 0xFF000000u;
+        }
     }
 
     // Lines and start aligned to 64 bytes, the engine's fast path. Null when out of memory.

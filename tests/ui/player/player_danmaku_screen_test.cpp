@@ -14,6 +14,7 @@
 #include "support/task_runner.h"
 #include "support/test_install.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -258,7 +259,20 @@ TEST_F(PlayerDanmakuScreen, TheViewersCommentAndTheSettingsPanel)
     EXPECT_EQ(window->find(QStringLiteral("danmakuAreaValue"))->property("text").toString(),
         QStringLiteral("100%"));
     spinFor(1500ms);
-    capture(*window, QStringLiteral("settings-panel"));
+    const QImage shot = capture(*window, QStringLiteral("settings-panel"));
+    // The surround dims the picture and its comments (42 % black): nothing left of the panel is
+    // brighter than white dimmed. Video pictures whose pad byte reached the window's alpha came
+    // out paler than the picture itself there.
+    const QRect left(
+        overlayArea().left() + 4, overlayArea().top() + 4, 600, overlayArea().height() - 120);
+    int brightest = 0;
+    for (int y = left.top(); y < left.bottom(); y += 3) {
+        for (int x = left.left(); x < left.right(); x += 3) {
+            const QColor c = shot.pixelColor(x, y);
+            brightest = std::max({ brightest, c.red(), c.green(), c.blue() });
+        }
+    }
+    EXPECT_LT(brightest, 175);
 }
 
 } // namespace
