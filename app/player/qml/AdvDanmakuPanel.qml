@@ -83,12 +83,14 @@ Column {
                 anchors.rightMargin: 10
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     text: setting.title
                     color: PcTheme.onSurface
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: setting.note
                     color: PcTheme.onSurfaceFaint
@@ -97,6 +99,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 id: valueLabel
                 objectName: setting.objectName + "Value"
                 anchors.right: parent.right

@@ -14,6 +14,7 @@ Rectangle {
     color: Qt.rgba(0.05, 0.05, 0.06, 0.86)
     border.color: Qt.rgba(1, 1, 1, 0.1)
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "playerHintText"
         anchors.centerIn: parent

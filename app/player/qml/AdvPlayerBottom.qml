@@ -62,6 +62,7 @@ Item {
             width: parent.width
             height: 26
             Text {
+                textFormat: Text.PlainText
                 id: positionText
                 objectName: "playerPosition"
                 anchors.left: parent.left
@@ -82,6 +83,7 @@ Item {
                 onSeekRequested: function(ms) { bottom.playerState.seekTo(ms) }
             }
             Text {
+                textFormat: Text.PlainText
                 id: durationText
                 objectName: "playerDuration"
                 anchors.right: parent.right

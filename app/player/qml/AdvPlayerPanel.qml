@@ -59,6 +59,7 @@ Item {
             width: parent.width
             height: 58
             Text {
+                textFormat: Text.PlainText
                 objectName: "panelTitle"
                 anchors.left: parent.left
                 anchors.leftMargin: 20

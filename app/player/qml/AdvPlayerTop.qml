@@ -48,6 +48,7 @@ Item {
         anchors.rightMargin: 12
         height: parent.height
         Text {
+            textFormat: Text.PlainText
             objectName: "playerTitle"
             anchors.fill: parent
             verticalAlignment: Text.AlignVCenter

@@ -32,6 +32,7 @@ Column {
     spacing: 18
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: panel.texts.note
         color: PcTheme.onSurfaceFaint
@@ -61,12 +62,14 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 3
                 Text {
+                    textFormat: Text.PlainText
                     text: control.title
                     color: PcTheme.onSurface
                     font.pixelSize: 15
                     font.weight: Font.Bold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: control.note
                     color: PcTheme.onSurfaceFaint
@@ -98,6 +101,7 @@ Column {
                     onAccepted: control.committed()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: panel.texts.seconds
                     color: PcTheme.onSurfaceMuted
@@ -118,6 +122,7 @@ Column {
                 onMoved: control.slid(value)
             }
             Text {
+                textFormat: Text.PlainText
                 id: valueLabel
                 width: 56
                 anchors.verticalCenter: parent.verticalCenter
@@ -131,11 +136,13 @@ Column {
             width: parent.width - valueLabel.width - 10
             height: 14
             Text {
+                textFormat: Text.PlainText
                 text: panel.texts.low
                 color: PcTheme.onSurfaceFaint
                 font.pixelSize: 11
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: panel.texts.high
                 color: PcTheme.onSurfaceFaint

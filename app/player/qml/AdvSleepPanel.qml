@@ -36,6 +36,7 @@ Column {
         color: Qt.rgba(0.94, 0.29, 0.21, 0.16)
         border.color: Qt.rgba(0.94, 0.29, 0.21, 0.35)
         Text {
+            textFormat: Text.PlainText
             objectName: "sleepStatus"
             anchors.centerIn: parent
             // Read again on every tick of the panel's clock.
@@ -48,6 +49,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         text: panel.texts.heading
         color: PcTheme.onSurface
         font.pixelSize: 15
@@ -66,6 +68,7 @@ Column {
             onMoved: form.slide(value)
         }
         Text {
+            textFormat: Text.PlainText
             id: minutesLabel
             width: 64
             anchors.verticalCenter: parent.verticalCenter

@@ -39,6 +39,7 @@ Item {
                     running: parent.visible
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "playerLoadingText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: overlays.playerState && overlays.playerState.buffering
@@ -78,6 +79,7 @@ Item {
                     color: PcTheme.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "playerErrorText"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter

@@ -21,6 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: setting.title
             color: PcTheme.onSurface
@@ -29,6 +30,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             visible: setting.subtitle !== ""
             text: setting.subtitle

@@ -85,6 +85,7 @@ Rectangle {
                         font.weight: Font.Black
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.baseline: score.baseline
                         text: details.texts.scoreSuffix
                         color: "#FFB547"
@@ -135,6 +136,7 @@ Rectangle {
                         color: parent.parent.loved ? PcTheme.accent : PcTheme.onSurface
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "favoriteLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.parent.loved ? details.texts.loved : details.texts.love
@@ -152,6 +154,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: details.texts.source
                 color: PcTheme.onSurface
                 font.pixelSize: 14

@@ -48,6 +48,7 @@ Column {
                                               : tabMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
                     Behavior on color { ColorAnimation { duration: 140 } }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: modelData
                         color: tabs.tab === index ? "#FFFFFF" : PcTheme.onSurfaceMuted
@@ -91,6 +92,7 @@ Column {
                 width: parent.width
                 height: 20
                 Text {
+                    textFormat: Text.PlainText
                     text: tabs.texts.episodesHeading
                     color: PcTheme.onSurface
                     font.pixelSize: 14
@@ -108,6 +110,7 @@ Column {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: tabs.playerState && tabs.playerState.episodeTiles.length === 0
                 text: tabs.texts.noEpisodes
                 color: PcTheme.onSurfaceFaint
@@ -144,6 +147,7 @@ Column {
                     spacing: 6
                     ImmIcon { name: "chat_bubble_outline"; size: 17; color: PcTheme.onSurface }
                     Text {
+                        textFormat: Text.PlainText
                         text: tabs.texts.discussion
                         color: PcTheme.onSurface
                         font.pixelSize: 14
@@ -151,6 +155,7 @@ Column {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "commentCount"
                     anchors.right: parent.right
                     text: (tabs.playerState ? tabs.playerState.commentCount : 0) + tabs.texts.countSuffix
@@ -164,6 +169,7 @@ Column {
                 anchors.horizontalCenter: parent.horizontalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "noComments"
                 visible: tabs.playerState && !tabs.playerState.loadingComments
                          && tabs.playerState.commentCount === 0
@@ -290,6 +296,7 @@ Column {
             readonly property bool empty: !tabs.playerState
                 || (tabs.playerState.relatedTiles.length === 0 && tabs.playerState.relatedNames.length === 0)
             Text {
+                textFormat: Text.PlainText
                 visible: relatedTab.empty
                 text: tabs.texts.noRelated
                 color: PcTheme.onSurfaceFaint
@@ -300,6 +307,7 @@ Column {
                 spacing: 6
                 ImmIcon { name: "auto_awesome"; size: 17; color: PcTheme.accent }
                 Text {
+                    textFormat: Text.PlainText
                     text: tabs.texts.related
                     color: PcTheme.onSurface
                     font.pixelSize: 14

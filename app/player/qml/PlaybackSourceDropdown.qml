@@ -23,6 +23,7 @@ Item {
     implicitHeight: 42
 
     Text {
+        textFormat: Text.PlainText
         objectName: "sourceDropdownEmpty"
         visible: dropdown.sources.length === 0
         anchors.verticalCenter: parent.verticalCenter
@@ -52,6 +53,7 @@ Item {
             border.color: box.popup.visible ? PcTheme.accent : Qt.rgba(1, 1, 1, 0.1)
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             leftPadding: 14
             rightPadding: 36
             verticalAlignment: Text.AlignVCenter
@@ -80,6 +82,7 @@ Item {
             }
             contentItem: Item {
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: parent.left
                     anchors.right: count.left
                     anchors.rightMargin: 10
@@ -90,6 +93,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: count
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

@@ -55,6 +55,7 @@ ImmDialogFrame {
         width: parent ? parent.width : 0
         spacing: 7
         Text {
+            textFormat: Text.PlainText
             text: field.label
             color: PcTheme.onSurfaceMuted
             font.pixelSize: 13
@@ -136,6 +137,7 @@ ImmDialogFrame {
                 width: parent.width
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     anchors.baseline: code.baseline
                     text: dialog.texts.codePrefix
                     color: PcTheme.onSurfaceMuted
@@ -152,6 +154,7 @@ ImmDialogFrame {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: view.owner ? dialog.texts.hostNote : dialog.texts.memberNote
                 color: PcTheme.onSurfaceMuted

@@ -178,6 +178,7 @@ Rectangle {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "watchNoMessages"
         visible: chat.count === 0
         anchors.centerIn: chat

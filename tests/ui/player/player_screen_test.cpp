@@ -56,6 +56,21 @@ QString textOf(QQuickItem *item)
     return item ? item->property("text").toString() : QString();
 }
 
+// The texts of the screen that are not shown as plain text. Titles, comments and chat come from
+// the backend and other viewers: as rich text a title's <img> would be fetched by the window.
+QStringList richTexts(QQuickItem *item)
+{
+    QStringList rich;
+    // 0 is Text.PlainText. An input's placeholder and a switch's empty label are the style's
+    // elements.
+    if (item->inherits("QQuickText") && !item->inherits("QQuickPlaceholderText")
+        && !textOf(item).isEmpty() && item->property("textFormat").toInt() != 0)
+        rich.append(item->objectName() + u'=' + textOf(item));
+    for (QQuickItem *child : item->childItems())
+        rich.append(richTexts(child));
+    return rich;
+}
+
 class PlayerScreen : public ::testing::Test {
 protected:
     // The reference backend's series (several sources, 20 episodes).
@@ -173,6 +188,7 @@ TEST_F(PlayerScreen, KeysAndClicksDriveTheEngine)
         spinFor(400ms);
         EXPECT_EQ(textOf(window->find(QStringLiteral("panelTitle"))), state->panelTitle());
         window->screenCapture(QStringLiteral("panel-") + QLatin1String(panel));
+        EXPECT_EQ(richTexts(window->window()->contentItem()), QStringList()) << panel;
         state->closePanel();
     }
     // A tap beside the panel closes it.
@@ -258,6 +274,7 @@ TEST_F(PlayerScreen, TheDetailsShowTheDiscussionAndRelatedTitles)
     EXPECT_TRUE(shown);
     spinFor(300ms);
     window->screenCapture(QStringLiteral("details-discussion"));
+    EXPECT_EQ(richTexts(window->window()->contentItem()), QStringList());
     click(window->window(), window->find(QStringLiteral("tab0")));
     spinFor(300ms);
     window->screenCapture(QStringLiteral("details-episodes"));
