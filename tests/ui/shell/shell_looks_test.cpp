@@ -468,7 +468,11 @@ TEST_F(ShellLooks, TopBarBlursAndDarkensWhatScrollsUnderIt)
     // The second row of cards (picture, names and all) under the bar.
     QQuickItem *grid = window->find(QStringLiteral("recommendGrid"));
     const qreal gridTop = grid->mapToItem(content, QPointF(0, 0)).y();
+    QQuickItem *backdrop = window->find(QStringLiteral("topBarBackdrop"));
+    ASSERT_TRUE(backdrop);
     scroll->setProperty("contentY", gridTop + 120);
+    // The backdrop fades in with the scroll; its blurred sample is drawn a frame or more later.
+    ASSERT_TRUE(spinUntil([&] { return backdrop->opacity() >= 1; }));
     spinFor(1500ms);
     const QRectF under = sceneRect(grid);
     ASSERT_LT(under.top(), 0);
@@ -491,8 +495,6 @@ TEST_F(ShellLooks, TopBarBlursAndDarkensWhatScrollsUnderIt)
     window->screenshot(QStringLiteral("home-scrolled-under-the-bar"));
 
     // Back at the top the hero runs under the bar as before.
-    QQuickItem *backdrop = window->find(QStringLiteral("topBarBackdrop"));
-    ASSERT_TRUE(backdrop);
     scroll->setProperty("contentY", 0);
     ASSERT_TRUE(spinUntil([&] { return !backdrop->isVisible(); }));
 }
