@@ -1,65 +1,41 @@
-// Danmaku rows through the scheduler. The input is what the two sources send: the comment
-// endpoint's list of row maps ({"time", "mode", "color", "content"}) or the external feed's
-// object whose "danmuku" holds row lists ([time, mode, colour, _, text, ...]). Rows whose time
-// is not a finite number are left out and the rest sorted by time, which is what the timeline
-// is handed.
-//
-// The reading of a row here stands in for the player's own row and colour readers, which are
-// still being written: once they exist, rowsOf() calls them instead, and the feed gets a target
-// of its own over its whole answer.
+// Danmaku rows through the player's readers and the scheduler. The input is what the two
+// sources send: the comment endpoint's list of row maps ({"time", "mode", "color", "content"})
+// or the external feed's whole answer, whose "danmuku" holds row lists ([time, mode, colour, _,
+// text, ...]). The readers' comments, sorted by time, are what the timeline is handed. The
+// feed's address template is read from the same bytes.
 #include "fuzz_target.h"
 
 #include "core/json.h"
+#include "danmaku/danmaku_feed.h"
 #include "danmaku/danmaku_timeline.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
-DanmakuArgb colourOf(const Json &value)
+std::vector<DanmakuItem> rowsOf(const QByteArray &bytes)
 {
-    QString text = json::text(value);
-    text.remove(u'#');
-    bool ok = false;
-    const uint parsed = text.trimmed().toUInt(&ok, 16);
-    if (!ok)
-        return 0xFFFFFFFF;
-    return text.trimmed().size() == 6 ? (0xFF000000u | parsed) : parsed;
-}
-
-std::vector<DanmakuItem> rowsOf(const Json &value)
-{
-    std::vector<DanmakuItem> rows;
-    const auto add = [&](const Json &time, const Json &mode, const Json &colour, const Json &text) {
-        if (!time.is_number())
-            return;
-        const double seconds = time.get<double>();
-        if (std::isfinite(seconds))
-            rows.emplace_back(seconds, json::text(mode).toStdString(), colourOf(colour),
-                json::text(text).toStdString());
-    };
-    if (value.is_object() && json::at(value, "danmuku").is_array()) {
-        for (const Json &row : value["danmuku"]) {
-            if (row.is_array() && row.size() >= 5)
-                add(row[0], row[1], row[2], row[4]);
-        }
-    } else if (value.is_array()) {
-        for (const Json &row : value)
-            add(json::at(row, "time"), json::at(row, "mode"), json::at(row, "color"),
-                json::at(row, "content"));
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-        [](const DanmakuItem &a, const DanmakuItem &b) { return a.time() < b.time(); });
-    return rows;
+    const Json value = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (value.is_object())
+        return danmakuItemsFromRows(danmakuFeedRows(bytes));
+    return danmakuItemsFromRows(value);
 }
 
 } // namespace
 
 YARLO_FUZZ_TARGET(danmaku_rows)
 {
-    const std::vector<DanmakuItem> rows
-        = rowsOf(json::parse(std::string_view(reinterpret_cast<const char *>(data), size)));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::vector<DanmakuItem> rows = rowsOf(bytes);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        YARLO_FUZZ_CHECK(rows[i - 1].time() <= rows[i].time());
+    // The address: never anything but http(s).
+    const QString text = QString::fromUtf8(bytes);
+    const QString address
+        = danmakuFeedAddress(text.left(text.size() / 2), text.mid(text.size() / 2));
+    YARLO_FUZZ_CHECK(address.isEmpty()
+        || address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
 
     DanmakuTimeline timeline;
     const double last = rows.empty() ? 0 : rows.back().time();

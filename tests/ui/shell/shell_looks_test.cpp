@@ -489,7 +489,10 @@ TEST_F(ShellLooks, TopBarBlursAndDarkensWhatScrollsUnderIt)
     for (const QRect &area : { left, right }) {
         SCOPED_TRACE(area.x());
         ASSERT_GT(area.width(), 40);
-        EXPECT_LT(largestStep(image, area), 12);
+        // Measured against the same columns just below the bar, whose card edges are sharp: the
+        // bar's shade alone would leave about a quarter of such an edge, the blur far less.
+        const double sharp = largestStep(image, QRect(area.x(), 72, area.width(), 20));
+        EXPECT_LT(largestStep(image, area), std::max(6.0, 0.12 * sharp)) << sharp;
         EXPECT_LT(meanLuminance(image, area), 70);
     }
     window->screenshot(QStringLiteral("home-scrolled-under-the-bar"));
