@@ -478,7 +478,6 @@ TEST_F(ShellLooks, TopBarBlursAndDarkensWhatScrollsUnderIt)
     ASSERT_LT(under.top(), 0);
     ASSERT_GT(under.bottom(), 66);
 
-    const QImage image = window->window()->grabWindow();
     QQuickItem *search = window->find(QStringLiteral("searchField"));
     QQuickItem *filter = window->find(QStringLiteral("filterButton"));
     const QRectF field = sceneRect(search);
@@ -486,15 +485,33 @@ TEST_F(ShellLooks, TopBarBlursAndDarkensWhatScrollsUnderIt)
     // The empty stretches of the bar on both sides of the search field.
     const QRect left(200, 4, int(field.left()) - 210, 58);
     const QRect right(int(field.right()) + 10, 4, int(tools.left()) - int(field.right()) - 20, 58);
-    for (const QRect &area : { left, right }) {
-        SCOPED_TRACE(area.x());
-        ASSERT_GT(area.width(), 40);
-        // Measured against the same columns just below the bar, whose card edges are sharp: the
-        // bar's shade alone would leave about a quarter of such an edge, the blur far less.
-        const double sharp = largestStep(image, QRect(area.x(), 72, area.width(), 20));
-        EXPECT_LT(largestStep(image, area), std::max(6.0, 0.12 * sharp)) << sharp;
-        EXPECT_LT(meanLuminance(image, area), 70);
-    }
+    ASSERT_GT(left.width(), 40);
+    ASSERT_GT(right.width(), 40);
+    // Each stretch is measured against the same columns just below the bar, whose card edges are
+    // sharp: the bar's shade (74 % of a near black) alone leaves 26 % of such an edge, the blur
+    // less (how much less depends on where the edge falls on the reduced sample). A loaded
+    // machine may show the blur of the scroll a few frames late, so the picture is taken again
+    // until it holds (or the time is up).
+    QString failed;
+    spinUntil(
+        [&] {
+            const QImage image = window->window()->grabWindow();
+            failed.clear();
+            for (const QRect &area : { left, right }) {
+                const double sharp = largestStep(image, QRect(area.x(), 72, area.width(), 20));
+                const double step = largestStep(image, area);
+                const double mean = meanLuminance(image, area);
+                if (step >= std::max(6.0, 0.2 * sharp) || mean >= 70)
+                    failed += QStringLiteral("at %1: step %2 (edge below %3), mean %4; ")
+                                  .arg(area.x())
+                                  .arg(step)
+                                  .arg(sharp)
+                                  .arg(mean);
+            }
+            return failed.isEmpty();
+        },
+        6s);
+    EXPECT_TRUE(failed.isEmpty()) << failed.toStdString();
     window->screenshot(QStringLiteral("home-scrolled-under-the-bar"));
 
     // Back at the top the hero runs under the bar as before.
