@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr double kBaseFontSize = 20;
 constexpr double kLaneSpacing = 1.6;
 constexpr double kScrollTop = 12;
 constexpr double kFixedTop = 8;
@@ -13,14 +12,6 @@ constexpr double kBottomMargin = 12;
 constexpr double kFixedMinX = 8;
 constexpr double kEdgeY = 2;
 constexpr double kBelowText = 4;
-
-// Not-a-number lands on the lower bound, as everywhere in the engine.
-double clampTo(double x, double lo, double hi)
-{
-    if (!(x >= lo))
-        return lo;
-    return x > hi ? hi : x;
-}
 
 DanmakuArgb withOpacity(DanmakuArgb color, double opacity)
 {
@@ -54,10 +45,10 @@ void DanmakuPainter::place(double width, double height, std::vector<DanmakuPlace
     if (!(width > 0) || !(height > 0) || items.empty())
         return;
     const double now = m_frame.position();
-    const double opacity = clampTo(m_opacity, 0.2, 1.0);
-    const double scale = clampTo(m_fontScale, 0.6, 2.0);
-    const double fontSize = clampTo(scale * kBaseFontSize, 12, 56);
-    const double laneHeight = m_fontScale * kBaseFontSize * kLaneSpacing;
+    const double opacity = danmakuClamp(m_opacity, 0.2, 1.0);
+    const double scale = danmakuClamp(m_fontScale, 0.6, 2.0);
+    const double fontSize = danmakuClamp(scale * kDanmakuBaseFontSize, 12, 56);
+    const double laneHeight = m_fontScale * kDanmakuBaseFontSize * kLaneSpacing;
     const int lanes = std::max(m_laneCount, 1);
     const double lowest = std::max(height - fontSize - kBelowText, kEdgeY);
 

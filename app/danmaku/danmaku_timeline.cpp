@@ -7,35 +7,25 @@
 
 namespace {
 
-// A value that is not a number lands on the lower bound rather than spreading NaN through the
-// geometry of every later comment.
-double clampTo(double x, double lo, double hi)
-{
-    if (!(x >= lo))
-        return lo;
-    return x > hi ? hi : x;
-}
-
 constexpr double kMinCanvasWidth = 240;
 constexpr double kMaxCanvasWidth = 3840;
 constexpr double kMinFontScale = 0.6;
 constexpr double kMaxFontScale = 2.0;
 constexpr double kMinSpeed = 0.5;
 constexpr double kMaxSpeed = 8.0;
-constexpr double kBaseFontSize = 20;
 
 double durationForCodePoints(int codePoints, double speedFactor)
 {
-    const double base = clampTo(6.8 + 0.045 * codePoints, 6.8, 9.0);
-    const double speed = clampTo(speedFactor, kMinSpeed, kMaxSpeed);
-    return clampTo(base / speed, 1.2, 12.0);
+    const double base = danmakuClamp(6.8 + 0.045 * codePoints, 6.8, 9.0);
+    const double speed = danmakuClamp(speedFactor, kMinSpeed, kMaxSpeed);
+    return danmakuClamp(base / speed, 1.2, 12.0);
 }
 
 double flightFor(const DanmakuItem &item, double speedFactor)
 {
     if (item.isScroll())
         return durationForCodePoints(item.codePoints(), speedFactor);
-    return clampTo(3.4 / clampTo(speedFactor, kMinSpeed, kMaxSpeed), 1.2, 5.0);
+    return danmakuClamp(3.4 / danmakuClamp(speedFactor, kMinSpeed, kMaxSpeed), 1.2, 5.0);
 }
 
 // Admission against a trial placement already built for the current geometry; the public
@@ -59,13 +49,13 @@ bool admits(const danmakudetail::Motion &trial, bool afterSeek, double now)
 // over it; after a seek that skips most of the 12 s look-back.
 double admissionWindow(bool afterSeek, double canvasWidth, double speedFactor)
 {
-    const double speed = clampTo(speedFactor, kMinSpeed, kMaxSpeed);
-    const double longestScroll = clampTo(9.0 / speed, 1.2, 12.0);
-    const double longestFixed = clampTo(3.4 / speed, 1.2, 5.0);
+    const double speed = danmakuClamp(speedFactor, kMinSpeed, kMaxSpeed);
+    const double longestScroll = danmakuClamp(9.0 / speed, 1.2, 12.0);
+    const double longestFixed = danmakuClamp(3.4 / speed, 1.2, 5.0);
     if (afterSeek)
         return kDanmakuSeekAdmission * std::max(longestScroll, longestFixed);
     const double slowestTravel
-        = clampTo(canvasWidth, kMinCanvasWidth, kMaxCanvasWidth) + kDanmakuEntryMargin + 120;
+        = danmakuClamp(canvasWidth, kMinCanvasWidth, kMaxCanvasWidth) + kDanmakuEntryMargin + 120;
     return std::max(
         kDanmakuFixedAdmission * longestFixed, kDanmakuEntryMargin * longestScroll / slowestTravel);
 }
@@ -113,7 +103,7 @@ double offScreenGuard(const danmakudetail::Motion &motion)
 
 double danmakuTextWidthForCodePoints(int codePoints, double fontSize)
 {
-    return clampTo(static_cast<double>(codePoints) * fontSize * 1.02 + 28, 120, 1400);
+    return danmakuClamp(static_cast<double>(codePoints) * fontSize * 1.02 + 28, 120, 1400);
 }
 
 double danmakuTextWidth(std::string_view text, double fontSize)
@@ -146,8 +136,8 @@ std::size_t lowerBoundBySecond(std::span<const DanmakuItem> rows, double second)
 
 int danmakuLaneCountForDisplayArea(double displayArea)
 {
-    const double lanes = std::round(clampTo(displayArea, 0.25, 1.0) * 8);
-    return static_cast<int>(clampTo(lanes, 2, 8));
+    const double lanes = std::round(danmakuClamp(displayArea, 0.25, 1.0) * 8);
+    return static_cast<int>(danmakuClamp(lanes, 2, 8));
 }
 
 namespace danmakudetail {
@@ -157,10 +147,10 @@ Motion makeMotion(const DanmakuItem &item, double canvasWidth, double fontScale,
 {
     Motion motion;
     motion.startTime = startTime;
-    motion.flightSeconds = flightFor(item, clampTo(speedFactor, kMinSpeed, kMaxSpeed));
-    motion.canvasWidth = clampTo(canvasWidth, kMinCanvasWidth, kMaxCanvasWidth);
-    motion.fontScale = clampTo(fontScale, kMinFontScale, kMaxFontScale);
-    motion.effectiveFontSize = clampTo(motion.fontScale * kBaseFontSize, 12, 56);
+    motion.flightSeconds = flightFor(item, danmakuClamp(speedFactor, kMinSpeed, kMaxSpeed));
+    motion.canvasWidth = danmakuClamp(canvasWidth, kMinCanvasWidth, kMaxCanvasWidth);
+    motion.fontScale = danmakuClamp(fontScale, kMinFontScale, kMaxFontScale);
+    motion.effectiveFontSize = danmakuClamp(motion.fontScale * kDanmakuBaseFontSize, 12, 56);
     motion.textWidth = danmakuTextWidthForCodePoints(item.codePoints(), motion.effectiveFontSize);
     motion.totalTravel = motion.canvasWidth + kDanmakuEntryMargin + motion.textWidth;
     motion.scroll = item.isScroll();

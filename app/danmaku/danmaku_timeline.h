@@ -34,6 +34,16 @@
 inline constexpr double kDanmakuEntryMargin = 40; // px right of the drawing area at entry
 inline constexpr double kDanmakuLookBackSeconds = 12; // rows older than clock - 12 s are skipped
 inline constexpr double kDanmakuLookAheadSeconds = 0.08; // a row is taken at time <= clock + 0.08
+inline constexpr double kDanmakuBaseFontSize = 20; // px at font scale 1
+
+// x within [lo, hi]. A value that is not a number lands on the lower bound rather than spreading
+// NaN through the geometry of every later comment.
+inline double danmakuClamp(double x, double lo, double hi)
+{
+    if (!(x >= lo))
+        return lo;
+    return x > hi ? hi : x;
+}
 inline constexpr double kDanmakuBackwardJumpSeconds = 0.35; // falling back more is a seek
 inline constexpr double kDanmakuForwardJumpSeconds = 3; // advancing more between calls is a seek
 inline constexpr double kDanmakuFixedAdmission = 0.3; // fixed comments enter below this progress
