@@ -4,44 +4,19 @@
 // panel, and the switch that takes every comment away at once. Pictures of each state go to
 // build/test-artifacts/player-danmaku/.
 
-#include "core/app_settings.h"
 #include "danmaku/danmaku_overlay.h"
 #include "danmaku/danmaku_painter.h"
-#include "player/advanced_player_window_state.h"
-#include "state/preferences_store.h"
-#include "support/app_window.h"
-#include "support/dev_server.h"
-#include "support/task_runner.h"
-#include "support/test_install.h"
-
-#include <algorithm>
-#include <gtest/gtest.h>
+#include "player_window_fixture.h"
 
 #include <QDir>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QScreen>
-#include <QTest>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
-using namespace std::chrono_literals;
-using testsupport::AppWindow;
-using testsupport::runTask;
-using testsupport::spinFor;
-using testsupport::spinUntil;
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
-    const QPoint centre
-        = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseMove(window, centre);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
+using namespace playertest;
 
 // What the display shows of the window, video included; kept for people to look at.
 QImage capture(const AppWindow &window, const QString &name)
@@ -69,48 +44,29 @@ int pixelsNear(const QImage &image, const QRect &area, QRgb colour)
     return count;
 }
 
-class PlayerDanmakuScreen : public ::testing::Test {
+class PlayerDanmakuScreen : public PlayerWindowTest {
 protected:
-    static constexpr qint64 kSeries = 201;
-
     void SetUp() override
     {
-        install.useDataDirInThisProcess();
-        options.dataDir = install.dataDir();
-        options.useSecretService = false;
-        // What the main window keeps of the backend's configuration: the external feed's
-        // address among it.
-        const Json config = server.data(QStringLiteral("/api/v1/load/config"));
-        runTask(PreferencesStore::open(options))
-            ->setText(QLatin1String(prefs::kAppConfig), json::dumpText(config));
+        PlayerWindowTest::SetUp();
+        storeAppConfig();
     }
 
     void signIn()
     {
         server.registerUser(QStringLiteral("viewer02"), QStringLiteral("pass-1234"));
-        const Json user = server.data(QStringLiteral("/api/v1/user/login"),
-            Json { { "username", "viewer02" }, { "password", "pass-1234" } });
-        runTask(PreferencesStore::open(options))
-            ->setText(QLatin1String(prefs::kUserInfo), json::dumpText(user));
+        storeUserInfo(server.data(QStringLiteral("/api/v1/user/login"),
+            Json { { "username", "viewer02" }, { "password", "pass-1234" } }));
     }
 
     std::unique_ptr<AppWindow> open(QSize size = QSize(1280, 760))
     {
-        PlayerArgs args;
-        args.payload
-            = server.data(QStringLiteral("/api/v3/vod/vodinfo"), Json { { "vod", kSeries } });
-        args.title = json::text(args.payload["vod_name"]);
-        auto window = std::make_unique<AppWindow>(
-            yarlo::WindowOptions { size.width(), size.height(), 900, 560 },
-            yarlo::RootScreen {
-                yarlo::kPlayerAppUrl, { { QStringLiteral("args"), QVariant::fromValue(args) } } },
-            QStringLiteral("player-danmaku"));
-        EXPECT_TRUE(window->window()) << window->errors().toStdString();
-        state = window->find<AdvancedPlayerWindowState>(QStringLiteral("playerState"));
+        Opening opening;
+        opening.size = size;
+        opening.artifacts = QStringLiteral("player-danmaku");
+        auto window = openPlayer(opening, state);
         overlay = window->find<DanmakuOverlay>(QStringLiteral("danmakuOverlay"));
-        EXPECT_TRUE(state && overlay);
-        EXPECT_TRUE(spinUntil([&] { return state && state->playing(); }, 30s))
-            << (state ? state->loadError().toStdString() : "no state");
+        EXPECT_TRUE(overlay);
         return window;
     }
 
@@ -121,10 +77,6 @@ protected:
         return QRect(topLeft.toPoint(), QSize(int(overlay->width()), int(overlay->height())));
     }
 
-    testsupport::TestInstall install;
-    testsupport::DevServer server { install };
-    ScopedBackendBaseUrl backend { server.baseUrl() };
-    PreferencesStore::Options options;
     AdvancedPlayerWindowState *state = nullptr;
     DanmakuOverlay *overlay = nullptr;
 };

@@ -3,58 +3,11 @@
 // details column shows the title's discussion and related titles, and every state of the screen
 // leaves a picture under build/test-artifacts/player/.
 
-#include "core/app_settings.h"
-#include "player/advanced_player_window_state.h"
-#include "state/preferences_store.h"
-#include "support/app_window.h"
-#include "support/dev_server.h"
-#include "support/task_runner.h"
-#include "support/test_install.h"
-
-#include <gtest/gtest.h>
-
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include "player_window_fixture.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using testsupport::AppWindow;
-using testsupport::runTask;
-using testsupport::spinFor;
-using testsupport::spinUntil;
-
-// Scrolls the scrolling ancestors of `item` until the item stands inside each of them.
-void bringIntoView(QQuickItem *item)
-{
-    for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
-        if (!up->property("contentY").isValid() || !up->property("contentHeight").isValid())
-            continue;
-        const qreal bottom = item->mapToItem(up, QPointF(0, item->height())).y();
-        if (bottom > up->height()) {
-            up->setProperty(
-                "contentY", up->property("contentY").toReal() + bottom - up->height() + 8);
-            spinFor(100ms);
-        }
-    }
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    bringIntoView(item);
-    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
-    const QPoint centre
-        = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseMove(window, centre);
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-}
-
-QString textOf(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QString();
-}
+using namespace playertest;
 
 // The texts of the screen that are not shown as plain text. Titles, comments and chat come from
 // the backend and other viewers: as rich text a title's <img> would be fetched by the window.
@@ -71,34 +24,14 @@ QStringList richTexts(QQuickItem *item)
     return rich;
 }
 
-class PlayerScreen : public ::testing::Test {
+class PlayerScreen : public PlayerWindowTest {
 protected:
-    // The reference backend's series (several sources, 20 episodes).
-    static constexpr qint64 kSeries = 201;
-
-    void SetUp() override
-    {
-        install.useDataDirInThisProcess();
-        options.dataDir = install.dataDir();
-        options.useSecretService = false;
-    }
-
     std::unique_ptr<AppWindow> open(QSize size = QSize(1280, 760), qint64 vod = kSeries)
     {
-        PlayerArgs args;
-        args.payload = server.data(QStringLiteral("/api/v3/vod/vodinfo"), Json { { "vod", vod } });
-        args.title = json::text(args.payload["vod_name"]);
-        auto window = std::make_unique<AppWindow>(
-            yarlo::WindowOptions { size.width(), size.height(), 900, 560 },
-            yarlo::RootScreen {
-                yarlo::kPlayerAppUrl, { { QStringLiteral("args"), QVariant::fromValue(args) } } },
-            QStringLiteral("player"));
-        EXPECT_TRUE(window->window()) << window->errors().toStdString();
-        state = window->find<AdvancedPlayerWindowState>(QStringLiteral("playerState"));
-        EXPECT_TRUE(state);
-        EXPECT_TRUE(spinUntil([&] { return state && state->playing(); }, 30s))
-            << (state ? state->loadError().toStdString() : "no state");
-        return window;
+        Opening opening;
+        opening.size = size;
+        opening.vod = vod;
+        return openPlayer(opening, state);
     }
 
     // A key as the viewer presses it, with the player's keys focused the way a tap on the
@@ -130,10 +63,6 @@ protected:
         spinFor(250ms);
     }
 
-    testsupport::TestInstall install;
-    testsupport::DevServer server { install };
-    ScopedBackendBaseUrl backend { server.baseUrl() };
-    PreferencesStore::Options options;
     AdvancedPlayerWindowState *state = nullptr;
 };
 
@@ -239,8 +168,7 @@ TEST_F(PlayerScreen, TheDetailsShowTheDiscussionAndRelatedTitles)
     server.registerUser(QStringLiteral("viewer01"), QStringLiteral("pass-1234"));
     const Json user = server.data(QStringLiteral("/api/v1/user/login"),
         Json { { "username", "viewer01" }, { "password", "pass-1234" } });
-    runTask(PreferencesStore::open(options))
-        ->setText(QLatin1String(prefs::kUserInfo), json::dumpText(user));
+    storeUserInfo(user);
     auto window = open();
     ASSERT_FALSE(state->token().isEmpty());
     ASSERT_TRUE(

@@ -7,47 +7,26 @@
 // the host's position, pause and episode, and its message reaches the host. Pictures of the
 // dialog, the panel with a chat and the badge go to build/test-artifacts/player/.
 
-#include "core/app_settings.h"
-#include "player/advanced_player_window_state.h"
+#include "player_window_fixture.h"
 #include "state/player_launch.h"
-#include "state/preferences_store.h"
-#include "support/app_window.h"
-#include "support/dev_server.h"
-#include "support/task_runner.h"
-#include "support/test_install.h"
 #include "watch/watch_room.h"
-
-#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
-using namespace std::chrono_literals;
-using testsupport::AppWindow;
-using testsupport::runTask;
-using testsupport::spinFor;
-using testsupport::spinUntil;
+using namespace playertest;
 
-constexpr qint64 kSeries = 201;
-
-class WatchTogetherScreen : public ::testing::Test {
+class WatchTogetherScreen : public PlayerWindowTest {
 protected:
     void SetUp() override
     {
-        install.useDataDirInThisProcess();
-        options.dataDir = install.dataDir();
-        options.useSecretService = false;
-        runTask(PreferencesStore::open(options))
-            ->setText(QLatin1String(prefs::kAppConfig),
-                json::dumpText(server.data(QStringLiteral("/api/v1/load/config"))));
+        PlayerWindowTest::SetUp();
+        storeAppConfig();
     }
 
     // Both windows share this process's store; the token is read once, when a player starts,
@@ -55,73 +34,18 @@ protected:
     void signIn(const QString &name)
     {
         const QString token = server.registerUser(name, QStringLiteral("pw-") + name);
-        runTask(PreferencesStore::open(options))
-            ->setText(QLatin1String(prefs::kUserInfo),
-                json::dumpText(Json { { "token", token.toStdString() } }));
+        storeUserInfo(Json { { "token", token.toStdString() } });
     }
 
     std::unique_ptr<AppWindow> open(
         int x, AdvancedPlayerWindowState *&state, Json extra = Json::object())
     {
-        PlayerArgs args;
-        args.payload
-            = server.data(QStringLiteral("/api/v3/vod/vodinfo"), Json { { "vod", kSeries } });
-        args.payload.update(extra);
-        args.title = json::text(args.payload["vod_name"]);
-        auto window = std::make_unique<AppWindow>(yarlo::WindowOptions { 950, 620, 900, 560 },
-            yarlo::RootScreen {
-                yarlo::kPlayerAppUrl, { { QStringLiteral("args"), QVariant::fromValue(args) } } },
-            QStringLiteral("player"));
-        EXPECT_TRUE(window->window()) << window->errors().toStdString();
-        window->window()->setPosition(x, 0);
-        state = window->find<AdvancedPlayerWindowState>(QStringLiteral("playerState"));
-        EXPECT_TRUE(state);
-        EXPECT_TRUE(spinUntil([&] { return state && state->playing(); }, 30s))
-            << (state ? state->loadError().toStdString() : "no state");
-        return window;
+        Opening opening;
+        opening.size = QSize(950, 620);
+        opening.extra = std::move(extra);
+        opening.position = QPoint(x, 0);
+        return openPlayer(opening, state);
     }
-
-    static void click(const AppWindow &window, const QString &name)
-    {
-        QQuickItem *item = window.find(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        ASSERT_TRUE(item->isVisible()) << name.toStdString();
-        // A narrow window's bottom bar scrolls its text buttons sideways.
-        for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
-            if (!up->property("contentX").isValid() || !up->property("interactive").toBool())
-                continue;
-            const qreal right = item->mapToItem(up, QPointF(item->width(), 0)).x();
-            if (right > up->width()) {
-                up->setProperty(
-                    "contentX", up->property("contentX").toReal() + right - up->width());
-                spinFor(100ms);
-            }
-        }
-        const QPoint centre
-            = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseMove(window.window(), centre);
-        QTest::mouseClick(window.window(), Qt::LeftButton, {}, centre);
-    }
-
-    static QString text(const AppWindow &window, const QString &name)
-    {
-        QQuickItem *item = window.find(name);
-        return item ? item->property("text").toString() : QString();
-    }
-
-    // Every text the items named `name` show.
-    static QStringList texts(const AppWindow &window, const QString &name)
-    {
-        QStringList all;
-        for (QQuickItem *item : window.findAll(name))
-            all.append(item->property("text").toString());
-        return all;
-    }
-
-    testsupport::TestInstall install;
-    testsupport::DevServer server { install };
-    ScopedBackendBaseUrl backend { server.baseUrl() };
-    PreferencesStore::Options options;
 };
 
 TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
@@ -140,9 +64,9 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     const QString code = watch::watchRoomCode(host->watchRoom());
     EXPECT_EQ(host->panel(), QStringLiteral("watch"));
     EXPECT_FALSE(hostWindow->find(QStringLiteral("watchDialog")));
-    EXPECT_EQ(
-        text(*hostWindow, QStringLiteral("watchPanelTitle")), QStringLiteral("一起看房间 ") + code);
-    EXPECT_EQ(text(*hostWindow, QStringLiteral("watchBadgeText")),
+    EXPECT_EQ(textOf(*hostWindow, QStringLiteral("watchPanelTitle")),
+        QStringLiteral("一起看房间 ") + code);
+    EXPECT_EQ(textOf(*hostWindow, QStringLiteral("watchBadgeText")),
         QStringLiteral("房间 ") + code + QStringLiteral(" · 1 人"));
     EXPECT_TRUE(hostWindow->find(QStringLiteral("watchNoMessages"))->isVisible());
 
@@ -153,7 +77,7 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     auto memberWindow = open(960, member, Json { { "watch_room_code", code.toStdString() } });
     ASSERT_TRUE(spinUntil([&] { return memberWindow->find(QStringLiteral("watchDialog")); }, 10s));
     spinFor(300ms);
-    EXPECT_EQ(text(*memberWindow, QStringLiteral("watchCodeInput")), code);
+    EXPECT_EQ(textOf(*memberWindow, QStringLiteral("watchCodeInput")), code);
     EXPECT_FALSE(member->inRoom());
     memberWindow->screenCapture(QStringLiteral("watch-dialog-join"));
     click(*memberWindow, QStringLiteral("watchJoin"));
@@ -161,9 +85,10 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
         << member->hintText().toStdString();
     EXPECT_TRUE(
         spinUntil([&] { return host->hintText() == QStringLiteral("阿青 加入了一起看房间"); }, 5s));
-    EXPECT_TRUE(spinUntil(
-        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人"); }));
-    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMemberName")),
+    EXPECT_TRUE(spinUntil([&] {
+        return textOf(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人");
+    }));
+    EXPECT_EQ(textsOf(*hostWindow, QStringLiteral("watchMemberName")),
         QStringList({ QStringLiteral("房主"), QStringLiteral("阿青") }));
 
     // The host pauses with its play button, then goes to the next episode: the member follows.
@@ -188,22 +113,22 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
         QTest::keyClick(memberWindow->window(), c.toLatin1());
     QTest::keyClick(memberWindow->window(), Qt::Key_Return);
     ASSERT_TRUE(spinUntil(
-        [&] { return texts(*memberWindow, QStringLiteral("watchMessageContent")).size() == 1; },
+        [&] { return textsOf(*memberWindow, QStringLiteral("watchMessageContent")).size() == 1; },
         5s));
     EXPECT_TRUE(member->watchMessageInput().isEmpty());
     EXPECT_TRUE(spinUntil(
         [&] {
-            return texts(*hostWindow, QStringLiteral("watchMessageContent"))
+            return textsOf(*hostWindow, QStringLiteral("watchMessageContent"))
                 == QStringList({ QStringLiteral("hello room") });
         },
         5s));
-    EXPECT_EQ(texts(*hostWindow, QStringLiteral("watchMessageSender")),
+    EXPECT_EQ(textsOf(*hostWindow, QStringLiteral("watchMessageSender")),
         QStringList({ QStringLiteral("阿青：") }));
     // A second message, from the host, stands below the first.
     host->setWatchMessageInput(QStringLiteral("欢迎 <b>来</b>"));
     runTask(host->sendWatchMessage());
     ASSERT_TRUE(spinUntil(
-        [&] { return texts(*hostWindow, QStringLiteral("watchMessageContent")).size() == 2; }));
+        [&] { return textsOf(*hostWindow, QStringLiteral("watchMessageContent")).size() == 2; }));
     spinFor(400ms);
     QList<QQuickItem *> lines = hostWindow->findAll(QStringLiteral("watchMessageContent"));
     std::sort(lines.begin(), lines.end(), [](QQuickItem *a, QQuickItem *b) {
@@ -211,7 +136,7 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
     });
     EXPECT_EQ(lines.back()->property("text").toString(), QStringLiteral("欢迎 <b>来</b>"));
     EXPECT_TRUE(spinUntil(
-        [&] { return texts(*memberWindow, QStringLiteral("watchMessageContent")).size() == 2; },
+        [&] { return textsOf(*memberWindow, QStringLiteral("watchMessageContent")).size() == 2; },
         5s));
     // The next episode closed the host's panel; "一起看" brings it back.
     click(*hostWindow, QStringLiteral("actionWatch"));
@@ -245,7 +170,7 @@ TEST_F(WatchTogetherScreen, TheHostDrivesTheMemberAndTheyChat)
         spinUntil([&] { return member->hintText() == QStringLiteral("已退出一起看房间"); }));
     EXPECT_FALSE(memberWindow->find(QStringLiteral("watchBadge"))->isVisible());
     EXPECT_TRUE(spinUntil(
-        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 1 人"); },
+        [&] { return textOf(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 1 人"); },
         5s));
 }
 
@@ -443,8 +368,9 @@ TEST_F(WatchTogetherScreen, AMemberInAPlayerProcessOfItsOwnFollowsAndChats)
             return host->hintText() == MemberProcess::kName + QStringLiteral(" 加入了一起看房间");
         },
         5s));
-    EXPECT_TRUE(spinUntil(
-        [&] { return text(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人"); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return textOf(*hostWindow, QStringLiteral("watchBadgeText")).endsWith(u" · 2 人");
+    }));
 
     // Where the host is, within a poll.
     const auto episodeOfHost
@@ -485,7 +411,7 @@ TEST_F(WatchTogetherScreen, AMemberInAPlayerProcessOfItsOwnFollowsAndChats)
     // can take some of them, and then the member clears the input and types again.
     const QString said = QStringLiteral("hello from the member");
     const auto arrived = [&] {
-        const QStringList shown = texts(*hostWindow, QStringLiteral("watchMessageContent"));
+        const QStringList shown = textsOf(*hostWindow, QStringLiteral("watchMessageContent"));
         return !shown.isEmpty() && shown.last() == said;
     };
     for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
@@ -495,7 +421,7 @@ TEST_F(WatchTogetherScreen, AMemberInAPlayerProcessOfItsOwnFollowsAndChats)
         spinUntil(arrived, 6s);
     }
     EXPECT_TRUE(arrived());
-    const QStringList senders = texts(*hostWindow, QStringLiteral("watchMessageSender"));
+    const QStringList senders = textsOf(*hostWindow, QStringLiteral("watchMessageSender"));
     ASSERT_FALSE(senders.isEmpty());
     EXPECT_EQ(senders.last(), MemberProcess::kName + QStringLiteral("："));
     spinFor(2500ms);
