@@ -2,14 +2,16 @@
 
 #include "core/completion.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
-
 #include <memory>
+#include <utility>
 
 namespace http {
 
@@ -41,11 +43,23 @@ QString describe(QNetworkReply::NetworkError error, const QString &detail)
 
 } // namespace
 
+namespace {
+
+QNetworkAccessManager *s_manager = nullptr;
+
+} // namespace
+
 QNetworkAccessManager &networkManager()
 {
-    // Deliberately never destroyed: replies may still be finishing while statics unwind.
-    static QNetworkAccessManager *manager = new QNetworkAccessManager();
-    return *manager;
+    // Taken down with the application object, before the libraries' own exit handlers run: the
+    // toolkit works the requests on a thread of the manager's, and one still on its way as the
+    // process ends (a window's silent leave of its room) would go on using libraries that are
+    // being unloaded. The manager's destruction stops that thread first.
+    if (!s_manager) {
+        s_manager = new QNetworkAccessManager();
+        qAddPostRoutine([] { delete std::exchange(s_manager, nullptr); });
+    }
+    return *s_manager;
 }
 
 // How much of an answer the toolkit holds before this thread takes it.
@@ -66,8 +80,11 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
     request.setTransferTimeout(int(timeouts.receive.count()));
 
     QNetworkReply *reply = networkManager().sendCustomRequest(request, verb, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> release(
-        reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply goes with the manager when the application object ends first.
+    const auto release = qScopeGuard([guard = QPointer(reply)] {
+        if (guard)
+            guard->deleteLater();
+    });
 
     // The handlers below abort the reply straight away, which finishes it inside their signal;
     // the coroutine resumes only from the event loop afterwards, once that signal is delivered

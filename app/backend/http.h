@@ -35,7 +35,7 @@ struct Response {
     QByteArray body;
 };
 
-// Created on first use, lives until the process ends; UI thread only.
+// Created on first use, ends with the application object; UI thread only.
 QNetworkAccessManager &networkManager();
 
 // Sends `verb` with `body`; fails with HttpError on any transport failure, on a status outside
