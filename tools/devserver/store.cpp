@@ -256,8 +256,11 @@ Json Store::userJson(const User &user, const std::string &token)
 void Store::putFavorite(std::int64_t userId, std::int64_t vodId, const Json &record)
 {
     std::lock_guard lock(m_db.mutex());
+    // The list is newest first: a favorite added within the same millisecond as the one before
+    // still counts as later than it.
     auto upsert = m_db.prepare(
-        "INSERT INTO favorites (user_id, vod_id, record, updated_at) VALUES (?1, ?2, ?3, ?4) "
+        "INSERT INTO favorites (user_id, vod_id, record, updated_at) VALUES (?1, ?2, ?3, "
+        "MAX(?4, (SELECT COALESCE(MAX(updated_at), 0) + 1 FROM favorites WHERE user_id = ?1))) "
         "ON CONFLICT (user_id, vod_id) DO UPDATE SET record = excluded.record, "
         "updated_at = excluded.updated_at");
     upsert.bind(1, userId).bind(2, vodId).bind(3, json::dump(record)).bind(4, nowMilliseconds());
