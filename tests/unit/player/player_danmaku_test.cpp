@@ -265,6 +265,8 @@ protected:
                 res.status = 500;
                 return;
             }
+            if (hostile(req, res))
+                return;
             // One comment naming the address it was asked for, one too short to have a text.
             const Json answer { { "code", 23 },
                 { "danmuku",
@@ -296,6 +298,52 @@ protected:
         return found;
     }
 
+    // What a broken or hostile feed service may answer instead of its comments.
+    enum class Hostile { None, Garbage, WrongShape, CutOff, Oversized, RedirectLoop };
+
+    bool hostile(const httplib::Request &, httplib::Response &res)
+    {
+        switch (feedHostile.load()) {
+        case Hostile::None:
+            return false;
+        case Hostile::Garbage:
+            res.set_content("<html><body>502 Bad Gateway</body></html>\xff\xfe", "text/html");
+            return true;
+        case Hostile::WrongShape:
+            res.set_content(
+                R"({"code":23,"danmuku":{"0":[1,"top","#fff","","x"]}})", "application/json");
+            return true;
+        case Hostile::CutOff:
+            // A declared length the connection closes well before.
+            res.set_content_provider(
+                1 << 20, "application/json", [](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset > 0)
+                        return false;
+                    const std::string start = R"({"code":23,"danmuku":[[1,"top","#fff","","cut)";
+                    sink.write(start.data(), start.size());
+                    return true;
+                });
+            return true;
+        case Hostile::Oversized:
+            // More than any real episode's comments come to, sent without a declared length.
+            res.set_chunked_content_provider(
+                "application/json", [sent = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+                    static const std::string chunk(1 << 20, ' ');
+                    if (sent >= (40u << 20)) {
+                        sink.done();
+                        return true;
+                    }
+                    sent += chunk.size();
+                    return sink.write(chunk.data(), chunk.size());
+                });
+            return true;
+        case Hostile::RedirectLoop:
+            res.set_redirect("/feed?src=again");
+            return true;
+        }
+        return false;
+    }
+
     std::vector<httplib::Request> feedSeen()
     {
         std::lock_guard lock(mutex);
@@ -309,6 +357,7 @@ protected:
     std::vector<httplib::Request> feedRequests;
     std::atomic<int> feedDelayMs { 0 };
     std::atomic<bool> feedFails { false };
+    std::atomic<Hostile> feedHostile { Hostile::None };
 };
 
 TEST_F(PlayerDanmakuBackend, CommentsOfTheBackendAndTheExternalFeedAreMergedInTimeOrder)
@@ -370,6 +419,34 @@ TEST_F(PlayerDanmakuBackend, AFailingFeedOrBackendLeavesItsCommentsOut)
     ASSERT_TRUE(spinUntil([&] { return !state->danmakuRows().empty(); }));
     EXPECT_EQ(rowTexts(*state), (std::vector<std::string> { "feed http://media.test/ep2.mp4" }));
     EXPECT_TRUE(state->hintText().isEmpty());
+}
+
+TEST_F(PlayerDanmakuBackend, AHostileFeedLeavesOnlyItsOwnCommentsOut)
+{
+    const struct {
+        const char *name;
+        Hostile answer;
+    } cases[] = {
+        { "garbage", Hostile::Garbage },
+        { "wrong shape", Hostile::WrongShape },
+        { "cut off", Hostile::CutOff },
+        { "40 MB", Hostile::Oversized },
+        { "redirect loop", Hostile::RedirectLoop },
+    };
+    configureFeed(feed.baseUrl() + QStringLiteral("/feed?src="));
+    server.answer("/api/v1/vod/danmaku", R"({"code":0,"data":[{"time":1,"content":"kept"}]})");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedHostile = c.answer;
+        const size_t asked = feedSeen().size();
+        auto state = playing();
+        ASSERT_TRUE(spinUntil([&] { return !state->danmakuRows().empty(); }, 20s));
+        EXPECT_GT(feedSeen().size(), asked);
+        EXPECT_EQ(rowTexts(*state), (std::vector<std::string> { "kept" }));
+        EXPECT_TRUE(state->hintText().isEmpty());
+        EXPECT_TRUE(state->loadError().isEmpty());
+        state->dispose();
+    }
 }
 
 TEST_F(PlayerDanmakuBackend, CommentsOfAnEpisodeAlreadyLeftAreNotShown)
