@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using media::PositionPacer;
 
@@ -168,6 +169,12 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "zimg-threads", "1");
         setOption(handle, "sid", "no");
     } else {
+        // Frame threads hold the first picture back until each has been given a frame, and
+        // starting each costs a decoder's worth of set-up: past eight they add that delay to
+        // every open without decoding even 4K (H.264, 10-bit HEVC) any faster.
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        setOption(
+            handle, "vd-lavc-threads", QByteArray::number(std::min(cores + 1, 8u)).constData());
         // The media's own subtitles: large white text on a translucent dark backing, centred
         // near the bottom edge, where they stay readable over any picture.
         setOption(handle, "sub-font-size", "46");
