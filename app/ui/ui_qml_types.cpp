@@ -1,10 +1,10 @@
 #include "ui/ui_qml_types.h"
 
+#include "ui/icon_font.h"
 #include "ui/network_image_provider.h"
 #include "ui/network_movie.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -49,11 +49,7 @@ void registerQmlTypes()
 
 void prepareEngine(QQmlEngine &engine)
 {
-    static bool fontLoaded = false;
-    if (!fontLoaded) {
-        fontLoaded = true;
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
-    }
+    registerIconFont();
     if (!engine.imageProvider(QStringLiteral("net")))
         engine.addImageProvider(QStringLiteral("net"), new NetworkImageProvider());
     if (!engine.imageProvider(QStringLiteral("asset")))
