@@ -19,6 +19,8 @@
 #else
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QPixmap>
 #endif
 
 namespace {
@@ -35,7 +37,12 @@ QIcon windowIcon()
         if (!icon.isNull() && !icon.availableSizes().isEmpty())
             return icon;
     }
-    return QIcon(QStringLiteral(":/host/yarlo.png"));
+    // Read as the PNG it is: a reader left to find the format itself first asks every image
+    // format plugin installed whether it reads the file, and loading them all cost some 3 ms
+    // of the start.
+    QImageReader reader(QStringLiteral(":/host/yarlo.png"), QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 #endif
 

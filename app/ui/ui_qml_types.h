@@ -22,7 +22,8 @@ namespace ui {
 
 void registerQmlTypes();
 
-// Gives an engine what the shared controls need: the "net" image provider and the icon font.
+// Gives an engine what the shared controls need: the "net" and "asset" image providers and the
+// icon font.
 void prepareEngine(QQmlEngine &engine);
 
 } // namespace ui

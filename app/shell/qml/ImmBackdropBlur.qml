@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // What runs underneath an element, blurred: the part of `source` this item covers, `origin`
@@ -40,28 +39,14 @@ Item {
     }
     Component {
         id: shaderBlur
-        Item {
-            ShaderEffectSource {
-                id: behind
-                anchors.fill: parent
-                sourceItem: backdrop.source
-                sourceRect: backdrop.sampled
-                live: backdrop.refreshMs <= 0
-                visible: false
-                onSourceRectChanged: scheduleUpdate()
-                onSourceItemChanged: scheduleUpdate()
-            }
-            Timer {
-                interval: Math.max(1, backdrop.refreshMs)
-                running: backdrop.refreshMs > 0
-                repeat: true
-                onTriggered: behind.scheduleUpdate()
-            }
-            FastBlur {
-                anchors.fill: parent
-                source: behind
-                radius: 48
-            }
+        // By address, not by type, so that a window drawn without shaders never loads the
+        // effects module (whose shader compiler alone sets up 7 MB as it loads, on the way to the
+        // first frame). The blur reads what to sample from this loader, its parent.
+        Loader {
+            readonly property Item sampledItem: backdrop.source
+            readonly property rect sampledRect: backdrop.sampled
+            readonly property int refreshMs: backdrop.refreshMs
+            source: "ImmBackdropShaderBlur.qml"
         }
     }
     Component {

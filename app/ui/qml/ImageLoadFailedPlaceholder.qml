@@ -10,7 +10,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.size
         height: parent.size
-        source: "qrc:/assets/image_load_failed.png"
+        source: "image://asset/image_load_failed.png"
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // A soft dark glow around a rounded box (the box's own geometry): a blurred glow where the scene
@@ -11,15 +10,17 @@ Item {
     property real cornerRadius: glowRadius
     property color color: Qt.rgba(0, 0, 0, 0.7)
 
+    // The blurred glow comes by address, not by type, so that a window drawn without shaders
+    // never loads the effects module (whose shader compiler alone sets up 7 MB as it loads, on
+    // the way to the first frame). It reads what it draws from this loader, its parent.
     Loader {
+        readonly property real glowRadius: glow.glowRadius
+        readonly property real spread: glow.spread
+        readonly property real cornerRadius: glow.cornerRadius
+        readonly property color color: glow.color
         anchors.fill: parent
         active: PcTheme.shaderEffects
-        sourceComponent: RectangularGlow {
-            glowRadius: glow.glowRadius
-            spread: glow.spread
-            cornerRadius: glow.cornerRadius
-            color: glow.color
-        }
+        source: "ImmGlowShader.qml"
     }
     readonly property int rings: 10
     Repeater {

@@ -9,7 +9,8 @@ Text {
     property real size: 20
 
     text: Icons.glyph(name)
-    font.family: "Material Icons"
+    // The compiled-in Material Icons under a name of its own (ui/icon_font.h).
+    font.family: "Kestrova Icons"
     font.pixelSize: size
     color: PcTheme.onSurface
     horizontalAlignment: Text.AlignHCenter

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Yarlo
 
 // Clips its children to a rounded rectangle. Over a plain backdrop (`backdrop` set to its
@@ -15,19 +14,21 @@ Item {
     // The corner radius it actually shows: outlines drawn around the content follow it.
     readonly property real shownRadius: masked && !PcTheme.shaderEffects ? 0 : radius
 
+    // The mask comes by address, not by type, so that a window drawn without shaders never
+    // loads the effects module (whose shader compiler alone sets up 7 MB as it loads, on the way
+    // to the first frame). It takes the corner radius from the item beside which the layer
+    // makes it.
+    readonly property Component maskEffect: masked && PcTheme.shaderEffects
+        ? Qt.createComponent("ImmRoundedMask.qml") : null
+
     Item {
         id: inner
+        readonly property real radius: rounded.radius
         anchors.fill: parent
         clip: rounded.masked && !PcTheme.shaderEffects
         layer.enabled: rounded.masked && PcTheme.shaderEffects
         layer.smooth: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: rounded.width
-                height: rounded.height
-                radius: rounded.radius
-            }
-        }
+        layer.effect: rounded.maskEffect
     }
     // A frame in the backdrop's colour whose inner edge is the rounded rectangle.
     Rectangle {

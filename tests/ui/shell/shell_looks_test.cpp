@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -687,6 +689,19 @@ TEST(StartupWindow, ShowsTheLogoAStripToMoveByAndClose)
         }
     }
     EXPECT_GT(accent, 250);
+    // The logo's flame is drawn with the compiled-in icon font under its own name, never with
+    // an installed copy of the same font (or, that name missing, a text font without the glyph).
+    const QList<QQuickItem *> logoItems = find("startupLogo")->childItems();
+    ASSERT_EQ(logoItems.size(), 1);
+    EXPECT_EQ(QFontInfo(logoItems.front()->property("font").value<QFont>()).family(),
+        QStringLiteral("Kestrova Icons"));
+    const QRect logo = sceneRect(find("startupLogo")).toRect();
+    int white = 0;
+    for (int y = logo.top(); y <= logo.bottom(); ++y) {
+        for (int x = logo.left(); x <= logo.right(); ++x)
+            white += QColor(image.pixel(x, y)).lightness() > 230;
+    }
+    EXPECT_GT(white, 300);
     const QDir dir(testsupport::artifactsDir() + QStringLiteral("/shell"));
     QDir().mkpath(dir.path());
     image.save(dir.filePath(QStringLiteral("startup-window.png")));
