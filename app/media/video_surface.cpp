@@ -345,15 +345,14 @@ private:
     // The painter copies an opaque picture's words as they are, so a pad byte of 0 would become
     // the window's alpha: whatever is drawn over the video with some transparency (a dimmed
     // surround, the comments) then leaves the window see-through there, and a display that
-    // honours alpha shows the picture paler. One pass per new frame sets it.
+    // honours alpha shows the picture paler. One pass per new frame sets it; the lines are whole
+    // 64-byte blocks (see makeFrame), so it walks the buffer as one run, two pixels a word.
     static void makeOpaque(QImage &frame)
     {
-        const int width = frame.width();
-        for (int y = 0; y < frame.height(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(frame.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                line[x] |= 0xFF000000u;
-        }
+        auto *words = reinterpret_cast<quint64 *>(frame.bits());
+        const qsizetype count = frame.sizeInBytes() / qsizetype(sizeof(quint64));
+        for (qsizetype i = 0; i < count; ++i)
+            words[i] |= 0xFF000000FF000000ull;
     }
 
     // Lines and start aligned to 64 bytes, the engine's fast path. Null when out of memory.

@@ -137,10 +137,11 @@ void prepareProcess()
     if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    const bool software = chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software;
     QQuickWindow::setGraphicsApi(
-        chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software
-            ? QSGRendererInterface::Software
-            : QSGRendererInterface::OpenGL);
+        software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    if (software)
+        limitPainterThreads();
 }
 
 void prepareApplication()

@@ -1,6 +1,7 @@
 #include "startup/scene_graphics.h"
 
 #include <QDir>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #if defined(Q_OS_WIN)
@@ -63,6 +64,11 @@ SceneGraphics chooseSceneGraphics(const GraphicsFacts &facts)
     if (!facts.hasGpu || mesaTruth(facts.mesaAlwaysSoftware) || softwareDriver)
         return SceneGraphics::Software;
     return SceneGraphics::OpenGL;
+}
+
+void limitPainterThreads()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
 GraphicsFacts currentGraphicsFacts()

@@ -28,4 +28,12 @@ SceneGraphics chooseSceneGraphics(const GraphicsFacts &facts);
 // The facts of this machine and process.
 GraphicsFacts currentGraphicsFacts();
 
+// For the software renderer: the toolkit's painter hands each large fill (a picture, a gradient,
+// a run of glyphs more than some hundred lines long) in slices to the process's shared thread
+// pool, one thread per core, and waits for them. Under a playing preview that is a dozen
+// threads woken and put to sleep for each of the few fills of every frame, which costs more than
+// the fills themselves; one pool thread does them at a fraction of that. Nothing else of the
+// program uses that pool.
+void limitPainterThreads();
+
 } // namespace yarlo

@@ -156,6 +156,11 @@ Item {
         y: stage.block.y
         width: stage.block.width
         spacing: 14
+        // Over the video: the software renderer would draw every glyph of the title, facts and
+        // description again with each frame; as one picture, a frame costs one blend of it.
+        // Made anew each time the block shows: one that changed its title while hidden would
+        // otherwise show the title it had before.
+        layer.enabled: !PcTheme.shaderEffects && visible
         readonly property bool loved: ImmRules.isLoved(stage.lovedIds, vod)
 
         Text {

@@ -74,11 +74,14 @@ Item {
             GradientStop { position: 1.0; color: Qt.rgba(0.027, 0.027, 0.031, 0.0) }
         }
     }
+    // The software renderer would fill all eighteen gradients again under every frame of the
+    // hero's preview; drawn once into a picture, a frame costs one blend of it.
     Item {
         id: shade
         objectName: "topBarShade"
         width: parent.width
         height: bar.shadeSolid + bar.shadeSlices * bar.shadeSliceHeight
+        layer.enabled: !PcTheme.shaderEffects
         ShadeSlice { height: bar.shadeSolid }
         Repeater {
             model: bar.shadeSlices
