@@ -53,10 +53,7 @@ protected:
     // Moves the pointer over the picture, which shows the controls.
     void wake(const AppWindow &window)
     {
-        QQuickItem *picture = window.find(QStringLiteral("pictureArea"));
-        const QPoint at = picture->mapToScene(QPointF(picture->width() / 2, 60)).toPoint();
-        QTest::mouseMove(window.window(), at + QPoint(1, 1));
-        QTest::mouseMove(window.window(), at);
+        moveOverPicture(window);
         spinUntil(
             [&] { return state->locked() ? state->lockButtonVisible() : state->controlsVisible(); },
             2s);

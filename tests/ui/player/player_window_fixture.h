@@ -64,10 +64,25 @@ inline void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centre);
 }
 
+// Moves the pointer over the picture, which shows the controls.
+inline void moveOverPicture(const AppWindow &window)
+{
+    QQuickItem *picture = window.find(QStringLiteral("pictureArea"));
+    ASSERT_TRUE(picture);
+    const QPoint at = picture->mapToScene(QPointF(picture->width() / 2, 60)).toPoint();
+    QTest::mouseMove(window.window(), at + QPoint(1, 1));
+    QTest::mouseMove(window.window(), at);
+}
+
 inline void click(const AppWindow &window, const QString &name)
 {
     QQuickItem *item = window.find(name);
     ASSERT_TRUE(item) << name.toStdString();
+    // The bars hide after a few seconds without the pointer moving; a viewer moves it first.
+    if (!item->isVisible()) {
+        moveOverPicture(window);
+        spinUntil([&] { return item->isVisible(); }, 2s);
+    }
     click(window.window(), item);
 }
 
