@@ -14,6 +14,11 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent) { }
 
 MediaPlayer::~MediaPlayer() = default;
 
+QCoro::Task<> MediaPlayer::pictureOutput(Ms)
+{
+    co_return;
+}
+
 void MediaPlayer::reportPosition(Ms position)
 {
     m_position = position;

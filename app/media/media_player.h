@@ -62,6 +62,11 @@ public:
     virtual QCoro::Task<> setRate(double rate) = 0;
     // Releases the engine. Pending opens fail; calling it again has no further effect.
     virtual void dispose() = 0;
+    // Completes once the player has somewhere to draw its picture, or after `atMost`. An engine
+    // that draws into a video surface has nowhere until the surface's first frame made its
+    // render context: opened before that, it would decode into no output and start its picture
+    // over once the surface came. Engines that need no surface complete at once.
+    virtual QCoro::Task<> pictureOutput(Ms atMost);
 
     bool playing() const { return m_playing; }
     Ms position() const { return m_position; }

@@ -692,6 +692,15 @@ QCoro::Task<> MpvPlayer::open(QString url, bool play, Ms start)
     co_await waiter;
 }
 
+QCoro::Task<> MpvPlayer::pictureOutput(Ms atMost)
+{
+    if (disposed() || !m_handle || m_pictureOutput.done())
+        co_return;
+    // The wait holds the completion, not the player, which may go meanwhile.
+    auto ready = [](core::Completion<> output) -> QCoro::Task<> { co_await output; };
+    co_await core::within(ready(m_pictureOutput), atMost);
+}
+
 QCoro::Task<> MpvPlayer::play()
 {
     if (disposed() || !m_handle)
@@ -814,7 +823,10 @@ void MpvPlayer::noteRenderContext(VideoSurface *surface)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_renderContextLive && m_handle && m_currentVo == "null")
+            if (!m_renderContextLive)
+                return;
+            m_pictureOutput.succeed();
+            if (m_handle && m_currentVo == "null")
                 switchVideoOutput("libmpv");
         },
         Qt::QueuedConnection);
@@ -826,6 +838,8 @@ void MpvPlayer::releaseRenderContext(VideoSurface *surface)
         return;
     m_surface = nullptr;
     m_renderContextLive = false;
+    if (m_pictureOutput.done())
+        m_pictureOutput = {};
     if (!disposed() && m_handle && (m_fileLoaded || m_open)) {
         // Waits for the engine: the picture must have left the render context before the
         // renderer frees it, or the engine drops the video of the playing media altogether.

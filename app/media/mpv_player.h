@@ -12,6 +12,7 @@
 // picture moves to the surface as soon as one exists, so a player may open before its surface is
 // shown (the home page opens its preview first and shows it once it plays).
 
+#include "core/completion.h"
 #include "media/engine_waiter.h"
 #include "media/media_player.h"
 #include "media/position_pacer.h"
@@ -49,6 +50,7 @@ public:
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> setRate(double rate) override;
     void dispose() override;
+    QCoro::Task<> pictureOutput(Ms atMost) override;
 
     media::PlayerRole role() const { return m_role; }
 
@@ -162,4 +164,6 @@ private:
     QByteArray m_voOption;
     QPointer<VideoSurface> m_surface;
     bool m_renderContextLive = false;
+    // Done while a surface's render context is there for the picture (UI thread's view).
+    core::Completion<> m_pictureOutput;
 };

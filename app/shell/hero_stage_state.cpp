@@ -5,6 +5,16 @@
 
 #include <QQuickWindow>
 
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long an open waits for the page to make the preview's surface: a frame or two when the
+// window is drawn, never longer than a moment when it is not.
+constexpr auto kSurfaceWait = 500ms;
+
+} // namespace
+
 ImmHeroStageState::ImmHeroStageState(QObject *parent) : QObject(parent)
 {
     m_posterTimer.setSingleShot(true);
@@ -153,6 +163,11 @@ QCoro::Task<> ImmHeroStageState::openVideo(QString key, QString url)
     try {
         // Muted before anything plays and again once open: the home page never makes sound.
         co_await player->setVolume(0);
+        if (!guard || !player)
+            co_return;
+        // The page makes the player's surface with its next frame; the open waits for it, so
+        // the engine decodes for the picture from the start instead of starting it over.
+        co_await player->pictureOutput(kSurfaceWait);
         if (!guard || !player)
             co_return;
         co_await player->open(url, true);

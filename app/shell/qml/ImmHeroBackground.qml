@@ -15,7 +15,11 @@ Item {
     // The stage's media belongs to its current title; a box of another title shows its still.
     readonly property bool mediaOn: live && media !== null && media.showMedia && vod !== null
                                     && media.hasVod && media.vod.id === vod.id
-    readonly property bool videoOn: mediaOn && media.player !== null
+    // The preview's surface is there as soon as the stage has a player for this title, so the
+    // engine opens straight into it; the still stays over it until it shows a picture of its
+    // own, and between runs of the video.
+    readonly property bool videoOn: live && media !== null && media.player !== null
+                                    && vod !== null && media.hasVod && media.vod.id === vod.id
     readonly property bool gifOn: mediaOn && !videoOn && vod !== null && vod.heroGifUrl !== ""
 
     Rectangle {
@@ -33,7 +37,7 @@ Item {
         fadeIn: false
         // Over the video, until the video shows a picture of its own.
         z: 1
-        visible: !(box.videoOn && box.videoShowing) && !box.gifOn
+        visible: !(box.mediaOn && box.videoOn && box.videoShowing) && !box.gifOn
     }
     // A new video surface draws black until the engine has decoded a frame for it, and those
     // black frames count as drawn: the still gives way only to a frame drawn once the playback
@@ -43,6 +47,13 @@ Item {
     property real videoFrom: -1
     property bool videoMoved: false
     property bool videoShowing: false
+    // Each run of the video (after the still between runs too) gives way to the still only
+    // once it drew a picture of this run.
+    onMediaOnChanged: {
+        videoFrom = video.active ? videoPosition : -1
+        videoMoved = false
+        videoShowing = false
+    }
     onVideoPositionChanged: {
         if (videoFrom >= 0 && videoPosition > 0 && videoPosition !== videoFrom)
             videoMoved = true

@@ -4,6 +4,9 @@
 
 #include "shell_fixture.h"
 
+#include "media/mpv_player.h"
+#include "shell/hero_stage_state.h"
+
 #include "support/loopback_http.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +30,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -437,6 +443,17 @@ TEST_F(ShellLooks, PreviewVideoTakesOverWithoutABlackFrame)
         }
         return true;
     };
+    // What the preview's engine decodes for, looked at all along: the surface from the start.
+    // Opened before its surface existed, the engine showed its first pictures to no output and
+    // started them over a tenth of a second later, once the surface came.
+    std::set<std::string> outputs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *stage = window->find<ImmHeroStageState>(QStringLiteral("heroState"));
+        if (auto *engine = stage ? qobject_cast<MpvPlayer *>(stage->player()) : nullptr)
+            outputs.insert(engine->currentVideoOutput().toStdString());
+    });
+    watch.start(1);
     shell->advanceHero();
     std::vector<double> samples;
     QElapsedTimer clock;
@@ -454,6 +471,9 @@ TEST_F(ShellLooks, PreviewVideoTakesOverWithoutABlackFrame)
     ASSERT_GE(videoSince, 0) << "the video never took over";
     const double darkest = *std::min_element(samples.begin(), samples.end());
     EXPECT_GT(darkest, 40) << "over " << samples.size() << " samples";
+    watch.stop();
+    outputs.erase(std::string());
+    EXPECT_EQ(outputs, (std::set<std::string> { "libmpv" }));
 }
 
 // Posters once slid under the transparent top bar. Pixel check with the recommended cards under
