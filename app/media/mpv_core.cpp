@@ -36,19 +36,14 @@ MpvCore::~MpvCore()
 {
     if (!m_handle)
         return;
-    mpv_handle *handle = m_handle;
-    runEngineWork([handle] { media::mpv().terminate_destroy(handle); });
-}
-
-void runEngineWork(std::function<void()> work)
-{
     Reaper &r = reaper();
     {
         std::lock_guard lock(r.mutex);
         ++r.running;
     }
-    std::thread([work = std::move(work)] {
-        work();
+    mpv_handle *handle = m_handle;
+    std::thread([handle] {
+        media::mpv().terminate_destroy(handle);
         Reaper &r = reaper();
         std::lock_guard lock(r.mutex);
         if (--r.running == 0)

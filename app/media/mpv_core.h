@@ -7,7 +7,6 @@
 // wind down (up to a tenth of a second when a network read is cut short), so it runs on a
 // thread of its own; the process waits for those threads when the application object goes.
 
-#include <functional>
 #include <memory>
 
 struct mpv_handle;
@@ -33,12 +32,7 @@ private:
 // thread, before the first instance is created.
 void keepProcessUntilEngineShutdown();
 
-// Runs `work`, which uses the engine, on a thread of its own that the process waits for when
-// it ends, as it waits for instances being destroyed.
-void runEngineWork(std::function<void()> work);
-
-// Waits until every instance handed to destruction and every engine work started so far are
-// done (tests and shutdown).
+// Waits until every instance handed to destruction so far is gone (tests and shutdown).
 void waitForEngineShutdown();
 
 } // namespace media

@@ -1,7 +1,6 @@
 #include "media/mpv_player.h"
 
 #include "core/errors.h"
-#include "media/audio_output_probe.h"
 #include "media/media_address.h"
 #include "media/mpv_core.h"
 #include "media/mpv_library.h"
@@ -26,7 +25,6 @@ enum Property : std::uint64_t {
     Volume,
     Speed,
     CurrentVo,
-    CurrentAo,
 };
 
 struct Observed {
@@ -45,7 +43,6 @@ constexpr Observed kObserved[] = {
     { Volume, "volume", MPV_FORMAT_DOUBLE },
     { Speed, "speed", MPV_FORMAT_DOUBLE },
     { CurrentVo, "current-vo", MPV_FORMAT_STRING },
-    { CurrentAo, "current-ao", MPV_FORMAT_STRING },
 };
 
 const char *const kAllOutputs = "libmpv,null";
@@ -172,9 +169,6 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "zimg-threads", "1");
         setOption(handle, "sid", "no");
     } else {
-        // The sound device is looked for beside the open (see findAudioOutput): until it is
-        // known, the sound plays into the null output, and the first picture waits for nothing.
-        setOption(handle, "ao", "null");
         // Frame threads hold the first picture back until each has been given a frame, and
         // starting each costs a decoder's worth of set-up: past eight they add that delay to
         // every open without decoding even 4K (H.264, 10-bit HEVC) any faster.
@@ -201,19 +195,6 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
     for (const Observed &p : kObserved)
         media::mpv().observe_property(handle, p.id, p.name, p.format);
     media::mpv().set_wakeup_callback(handle, &MpvPlayer::onWakeup, this);
-    if (role == media::PlayerRole::Main)
-        media::findAudioOutput(this, [this](const QByteArray &name) { useAudioOutput(name); });
-}
-
-void MpvPlayer::useAudioOutput(const QByteArray &name)
-{
-    // No device plays here: the null output it has is the one the search ended on too.
-    if (!m_handle || name == "null")
-        return;
-    // The found output first, the others after it should it fail by then; when the search
-    // could not tell, the engine searches itself.
-    const QByteArray outputs = name.isEmpty() ? QByteArray() : name + ",";
-    setText("ao", outputs.constData());
 }
 
 MpvPlayer::~MpvPlayer()
@@ -455,9 +436,6 @@ void MpvPlayer::handleProperty(std::uint64_t id, const mpv_event &event)
     case Speed:
         if (readDouble(p, &number))
             reportRate(number);
-        return;
-    case CurrentAo:
-        m_currentAo = readText(p);
         return;
     case CurrentVo:
         m_currentVo = readText(p);

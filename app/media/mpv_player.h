@@ -66,8 +66,6 @@ public:
     void releaseRenderContext(VideoSurface *surface);
     // The output the engine decodes into now ("libmpv", "null", or empty before any video).
     QByteArray currentVideoOutput() const { return m_currentVo; }
-    // The sound output the engine plays into now (empty while it has none).
-    QByteArray currentAudioOutput() const { return m_currentAo; }
 
 signals:
     // The surface that drew this player's picture let it go: another surface bound to the
@@ -135,7 +133,6 @@ private:
     void finishOpen(const QString &error, bool replaced = false);
     void switchVideoOutput(const char *output);
     void restartPicture();
-    void useAudioOutput(const QByteArray &name);
 
     media::PlayerRole m_role;
     std::shared_ptr<media::MpvCore> m_core;
@@ -160,7 +157,6 @@ private:
     QTimer m_clockTimer;
 
     QByteArray m_currentVo;
-    QByteArray m_currentAo;
     QByteArray m_voOption;
     QPointer<VideoSurface> m_surface;
     bool m_renderContextLive = false;

@@ -4,7 +4,6 @@
 #include "engine_probe.h"
 #include "test_media.h"
 
-#include "media/audio_output_probe.h"
 #include "media/mpv_core.h"
 #include "media/mpv_player.h"
 #include "support/task_runner.h"
@@ -179,43 +178,6 @@ TEST(MpvPlayer, TwoPlayersPlayIndependently)
     runTask(second.seek(2000ms), 15s);
     EXPECT_NEAR(second.positionMs(), 2000, 500);
     EXPECT_TRUE(spinUntil([&] { return second.positionMs() > 2400; }, 5s));
-}
-
-TEST(MpvPlayer, APlayerWithSoundPlaysIntoTheOutputTheSearchFindsAPreviewIntoNone)
-{
-    QObject context;
-    QByteArray searched;
-    bool answered = false;
-    media::findAudioOutput(&context, [&](const QByteArray &name) {
-        searched = name;
-        answered = true;
-    });
-    MpvPlayer player;
-    MpvPlayer preview(media::PlayerRole::Preview);
-    runTask(player.open(mediatest::server().bandsUrl(), true), 20s);
-    runTask(preview.open(mediatest::server().bandsUrl(), true), 20s);
-    ASSERT_TRUE(spinUntil([&] { return answered; }, 15s));
-    ASSERT_FALSE(searched.isEmpty()) << "the search ends on an output, the null one at least";
-    EXPECT_TRUE(spinUntil([&] { return player.currentAudioOutput() == searched; }, 10s))
-        << "plays into " << player.currentAudioOutput().constData();
-    // Through the move to the device the clock goes on.
-    const qint64 at = player.positionMs();
-    EXPECT_TRUE(spinUntil([&] { return player.positionMs() > at + 500; }, 5s));
-    ASSERT_TRUE(spinUntil([&] { return preview.positionMs() > 500; }, 5s));
-    EXPECT_TRUE(preview.currentAudioOutput().isEmpty()) << "a muted preview opens no output";
-}
-
-TEST(MpvPlayer, AnOutputSearchWhoseAskerWentNeverAnswers)
-{
-    bool answered = false;
-    {
-        QObject gone;
-        media::findAudioOutput(&gone, [&](const QByteArray &) { answered = true; });
-    }
-    // The search has ended and its answer is queued by then.
-    media::waitForEngineShutdown();
-    spinFor(100ms);
-    EXPECT_FALSE(answered);
 }
 
 TEST(MpvPlayer, PositionReportsArePacedAtEverySpeed)
