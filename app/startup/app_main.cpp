@@ -140,8 +140,6 @@ void prepareProcess()
     const bool software = chooseSceneGraphics(currentGraphicsFacts()) == SceneGraphics::Software;
     QQuickWindow::setGraphicsApi(
         software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
-    if (software)
-        limitPainterThreads();
 }
 
 void prepareApplication()
@@ -169,6 +167,10 @@ QCoro::Task<> main(QStringList arguments)
     if (playerArgs)
         media::prepareEngine();
 
+    // The main window's moving preview sits under a few large fills each frame; the player
+    // window, which may fill a large screen with them, keeps the pool whole.
+    if (!playerArgs && QQuickWindow::graphicsApi() == QSGRendererInterface::Software)
+        limitPainterThreads();
     QQuickWindow *window = openWindow(playerArgs ? kPlayerWindowOptions : kMainWindowOptions);
     if (!window) {
         failWindow();

@@ -32,8 +32,9 @@ GraphicsFacts currentGraphicsFacts();
 // a run of glyphs more than some hundred lines long) in slices to the process's shared thread
 // pool, one thread per core, and waits for them. Under a playing preview that is a dozen
 // threads woken and put to sleep for each of the few fills of every frame, which costs more than
-// the fills themselves; one pool thread does them at a fraction of that. Nothing else of the
-// program uses that pool.
+// the fills themselves; one pool thread does them at a fraction of that. The toolkit's picture
+// scaling and conversions share the pool, and a full-screen fill takes some three times as long
+// on one thread: the main window's process only, where the preview plays in a window's part.
 void limitPainterThreads();
 
 } // namespace yarlo

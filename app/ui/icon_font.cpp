@@ -1,6 +1,7 @@
 #include "ui/icon_font.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
 #include <QtEndian>
@@ -105,11 +106,22 @@ QString registerIconFont()
         QFile file(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         if (!file.open(QIODevice::ReadOnly))
             return QString();
-        const int id = QFontDatabase::addApplicationFontFromData(renamedIconFont(file.readAll()));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        return families.contains(QString::fromLatin1(kIconFontFamily))
-            ? QString::fromLatin1(kIconFontFamily)
-            : QString();
+        const QByteArray original = file.readAll();
+        const QString ours = QString::fromLatin1(kIconFontFamily);
+        const QByteArray renamed = renamedIconFont(original);
+        if (!renamed.isEmpty()
+            && QFontDatabase::applicationFontFamilies(
+                QFontDatabase::addApplicationFontFromData(renamed))
+                   .contains(ours))
+            return ours;
+        // A font file not as expected keeps its own name: the screens' family then stands for
+        // it, so the icons are still drawn from the compiled-in copy (or an installed one).
+        const QStringList families = QFontDatabase::applicationFontFamilies(
+            QFontDatabase::addApplicationFontFromData(original));
+        if (families.isEmpty())
+            return QString();
+        QFont::insertSubstitution(ours, families.front());
+        return families.front();
     }();
     return family;
 }

@@ -19,7 +19,8 @@ inline constexpr const char *kIconFontFamily = "Kestrova Icons";
 // which is decompressed and rebuilt at every start (some 3 ms before the first frame).
 QByteArray renamedIconFont(const QByteArray &font);
 
-// Registers the compiled-in font once; the family registered, "" when it could not be.
+// Registers the compiled-in font once; the family registered, "" when it could not be. Should the
+// renaming fail, the font goes in under its own name and kIconFontFamily stands for it.
 QString registerIconFont();
 
 } // namespace ui

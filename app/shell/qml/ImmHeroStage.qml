@@ -158,9 +158,9 @@ Item {
         spacing: 14
         // Over the video: the software renderer would draw every glyph of the title, facts and
         // description again with each frame; as one picture, a frame costs one blend of it.
-        // Made anew each time the block shows: one that changed its title while hidden would
-        // otherwise show the title it had before.
-        layer.enabled: !PcTheme.shaderEffects && visible
+        // Made anew each time the block shows: one that changed its title (or heart) while hidden
+        // or faded out would otherwise show what it had before.
+        layer.enabled: !PcTheme.shaderEffects && visible && opacity > 0
         readonly property bool loved: ImmRules.isLoved(stage.lovedIds, vod)
 
         Text {
@@ -209,7 +209,8 @@ Item {
                 height: 46
                 radius: 23
                 color: playMouse.pressed ? "#D9D9D9" : playMouse.containsMouse ? "#F2F2F2" : "#FFFFFF"
-                scale: playMouse.containsMouse ? 1.03 : 1
+                // Grown on hover; not where the block is one picture, whose edge would cut it.
+                scale: playMouse.containsMouse && PcTheme.shaderEffects ? 1.03 : 1
                 Behavior on scale { NumberAnimation { duration: 150 } }
                 Behavior on color { ColorAnimation { duration: 120 } }
                 Accessible.role: Accessible.Button
