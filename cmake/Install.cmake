@@ -15,8 +15,12 @@
 set(YARLO_INSTALL_PROGRAM_DIR lib/yarlo)
 
 # Only the program directory: the toolkit's project setup adds $ORIGIN/../lib, which in this
-# layout is no directory of ours.
-set_target_properties(yarlo app yarlo-devserver yarlo-repack PROPERTIES INSTALL_RPATH "$ORIGIN")
+# layout is no directory of ours. The build directory's bin/ is laid out the same way and uses
+# the same run path: the one CMake makes for the build tree ends in an empty entry, which the
+# loader reads as the current directory, so a start from elsewhere looked there for every
+# library (a library left in that directory would have been loaded).
+set_target_properties(yarlo app yarlo-devserver yarlo-repack PROPERTIES INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS yarlo RUNTIME DESTINATION ${YARLO_INSTALL_PROGRAM_DIR} COMPONENT yarlo)
 install(TARGETS app LIBRARY DESTINATION ${YARLO_INSTALL_PROGRAM_DIR} COMPONENT yarlo)

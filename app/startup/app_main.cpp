@@ -2,10 +2,10 @@
 
 #include "backend/backend_address.h"
 #include "core/bench_marks.h"
+#include "core/session_bus.h"
 #include "media/media_player.h"
 #include "startup/runtime_package.h"
 #include "startup/scene_graphics.h"
-#include "startup/session_bus.h"
 #include "startup/theme.h"
 #include "state/pc_state.h"
 #include "state/player_launch.h"
@@ -127,7 +127,7 @@ void applyWindowOptions(QQuickWindow *window, const WindowOptions &options)
 
 void prepareProcess()
 {
-    avoidSessionBusAutolaunch();
+    core::avoidSessionBusAutolaunch();
 #if defined(__GLIBC__)
     // Decoded pictures, textures of the software renderer and the video's frames are large
     // blocks that come and go on several threads. glibc raises its mmap threshold after the

@@ -8,6 +8,7 @@
 #include "state/store_key.h"
 
 #include "backend/crypto.h"
+#include "core/session_bus.h"
 #include "state/preferences_store.h"
 
 #include <QAbstractEventDispatcher>
@@ -137,17 +138,6 @@ private:
     std::unique_ptr<QTimer> m_pump;
 };
 
-// Whether a session bus can be reached without starting one. GLib would otherwise fall back
-// to launching a bus for the X display (dbus-launch), which costs a process start on every
-// program start and, where it succeeds, leaves a bus behind that no keyring serves.
-bool sessionBusReachable()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
-}
-
 void startLookup(const QString &storeId, const QByteArray &, GCancellable *cancellable,
     GAsyncReadyCallback callback, gpointer data)
 {
@@ -212,7 +202,7 @@ void syncDirectory(const QString &dir)
 
 QCoro::Task<SecretLookup> lookupSecret(QString storeId, std::chrono::milliseconds timeout)
 {
-    if (!sessionBusReachable())
+    if (!core::sessionBusReachable())
         co_return SecretLookup { SecretState::Unavailable, {} };
     GAsyncResult *result
         = co_await SecretCallAwaiter(&startLookup, std::move(storeId), {}, timeout);
@@ -235,7 +225,7 @@ QCoro::Task<SecretLookup> lookupSecret(QString storeId, std::chrono::millisecond
 
 QCoro::Task<bool> storeSecret(QString storeId, QByteArray key, std::chrono::milliseconds timeout)
 {
-    if (!sessionBusReachable())
+    if (!core::sessionBusReachable())
         co_return false;
     QByteArray text = crypto::base64Encode(key);
     GAsyncResult *result
@@ -250,7 +240,7 @@ QCoro::Task<bool> storeSecret(QString storeId, QByteArray key, std::chrono::mill
 
 QCoro::Task<bool> clearSecret(QString storeId, std::chrono::milliseconds timeout)
 {
-    if (!sessionBusReachable())
+    if (!core::sessionBusReachable())
         co_return false;
     GAsyncResult *result = co_await SecretCallAwaiter(&startClear, std::move(storeId), {}, timeout);
     GError *error = nullptr;

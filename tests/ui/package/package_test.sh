@@ -100,9 +100,13 @@ root=$work/root
 dpkg-deb -x "$program" "$root"
 dpkg-deb -x "$tools" "$root"
 desktop-file-validate "$root/usr/share/applications/yarlo.desktop" || fail "the menu entry does not validate"
-for exe in yarlo yarlo-devserver yarlo-repack; do
-    runpath=$(readelf -d "$root/usr/lib/yarlo/$exe" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-    [ "$runpath" = '$ORIGIN' ] || fail "$exe has the run path '$runpath'"
+# The program directory only, in the package and in the build tree's bin/ (the same layout,
+# run from there by the scripts): an empty entry would read as the current directory.
+for exe in yarlo libapp.so yarlo-devserver yarlo-repack; do
+    for dir in "$root/usr/lib/yarlo" "$build_dir/bin"; do
+        runpath=$(readelf -d "$dir/$exe" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+        [ "$runpath" = '$ORIGIN' ] || fail "$dir/$exe has the run path '$runpath'"
+    done
 done
 
 export YARLO_DATA_DIR=$work/data XDG_RUNTIME_DIR=$work/runtime

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace yarlo {
+namespace core {
 
 // The bus address to set for this process, or empty to leave the environment as it is: a given
 // address stands, and so does a bus in the user's runtime directory (the libraries find it
@@ -20,4 +20,10 @@ QByteArray sessionBusOverride(
 // Applies the above to this process's environment (before any library asks for the bus).
 void avoidSessionBusAutolaunch();
 
-} // namespace yarlo
+// Whether this process may find a session bus without starting one: an address is given (and
+// is not the failing one set above) or the user's runtime directory holds a bus. Asking where
+// there is none would cost a library's set-up and a failed connection at best, and GLib's
+// fallback launches a bus for the X display that no keyring serves.
+bool sessionBusReachable();
+
+} // namespace core
