@@ -5,6 +5,8 @@
 #include "media/mpv_library.h"
 #include "media/mpv_player.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -425,6 +427,24 @@ void VideoSurface::watchWindow(QQuickWindow *window)
 void VideoSurface::requestFrame()
 {
     m_view->update();
+    // The window draws an update some milliseconds after it is asked for one, so that changes
+    // made meanwhile go into the same frame. Until the player's first picture is on screen (the
+    // render context made, the first frame drawn) the surface asks only a few times, and each
+    // step is what the viewer waits for: the window draws at once then (once for the requests
+    // of one pass of the event loop), and the delayed draw that follows finds nothing left to do.
+    if (!m_awaitingPicture || m_drawQueued || !window())
+        return;
+    m_drawQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drawQueued = false;
+            if (QQuickWindow *shown = window(); shown && m_awaitingPicture) {
+                QEvent draw(QEvent::UpdateRequest);
+                QCoreApplication::sendEvent(shown, &draw);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void VideoSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -451,6 +471,7 @@ void VideoSurface::setPlayer(MediaPlayer *player)
         return;
     releasePlayer();
     m_player = player;
+    m_awaitingPicture = player != nullptr;
     if (player) {
         m_connections << connect(
             player, &MediaPlayer::playingChanged, this, &VideoSurface::updateAwake);
@@ -468,6 +489,7 @@ void VideoSurface::setPlayer(MediaPlayer *player)
             // it has let go.
             m_connections << connect(mpv, &MpvPlayer::renderContextReleased, this, [this] {
                 m_renderRetries = kRenderRetries;
+                m_awaitingPicture = true;
                 requestFrame();
             });
         }
@@ -508,6 +530,7 @@ void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 
 void VideoSurface::onFrameRendered()
 {
+    m_awaitingPicture = false;
     ++m_frames;
     emit frameRendered();
 }

@@ -72,6 +72,10 @@ private:
     std::shared_ptr<media::SurfaceRelay> m_relay;
     QQuickItem *m_view = nullptr;
     int m_frames = 0;
+    // No picture of the bound player has been on screen yet.
+    bool m_awaitingPicture = false;
+    // A draw of the window at once is on its way (see requestFrame).
+    bool m_drawQueued = false;
     bool m_awake = false;
     // Frames in which the renderer tries again to get the picture, held by another surface a
     // moment ago (its renderer may let go only in the same frame as this one tries).
