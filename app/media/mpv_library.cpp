@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #if defined(_WIN32)
@@ -44,8 +45,10 @@ Module openModule()
 #endif
     for (const char *name : names) {
         // Local: the engine's own dependencies stay out of the symbol search of libraries the
-        // toolkit loads later.
-        if (Module module = dlopen(name, RTLD_NOW | RTLD_LOCAL))
+        // toolkit loads later. Lazy: the dependencies not built to bind at once bind each
+        // function at its first call (most of theirs are never called); binding them all made
+        // the load, which the first picture waits for, some 5 ms longer.
+        if (Module module = dlopen(name, RTLD_LAZY | RTLD_LOCAL))
             return module;
     }
     return nullptr;
@@ -63,9 +66,7 @@ template <typename Function> bool resolve(Module module, Function &slot, const c
     return slot != nullptr;
 }
 
-// The decoders' messages go to the first engine instance of the process, and to the terminal
-// once that instance is gone. A quiet instance that lives as long as the process keeps them
-// where nothing is printed, however players come and go.
+// The quiet instance of anchorEngineMessages (see the header).
 void createAnchor(const MpvLibrary &mpv)
 {
     mpv_handle *anchor = mpv.create();
@@ -113,7 +114,6 @@ const MpvLibrary *load()
         && resolve(module, table.render_context_free, "mpv_render_context_free");
     if (!complete)
         return nullptr;
-    createAnchor(table);
     return &table;
 }
 
@@ -125,6 +125,15 @@ const MpvLibrary *mpvLibrary()
     return library;
 }
 
+void anchorEngineMessages()
+{
+    static std::once_flag made;
+    std::call_once(made, [] {
+        if (const MpvLibrary *library = mpvLibrary())
+            createAnchor(*library);
+    });
+}
+
 QFuture<void> loadEngineLibrary()
 {
     static const QFuture<void> load = [] {
@@ -134,6 +143,9 @@ QFuture<void> loadEngineLibrary()
         std::thread([promise] {
             mpvLibrary();
             promise->finish();
+            // Right after: the first player makes its instance meanwhile and starts it once
+            // this is done.
+            anchorEngineMessages();
         }).detach();
         return future;
     }();
