@@ -2,6 +2,9 @@
 //
 // Opens URL playing in a window with a video surface, the way the product's players do: the
 // player window's engine (sound on), or with --preview the home page's muted preview engine.
+// As in the product's windows, the engine's library loads on a thread of its own while the
+// window is being made, the player comes once it is loaded, and the preview's open waits for
+// the surface to have made its render context, as the home page's does.
 // With --resume the media opens at SECONDS (the engine's start option, as the player's open
 // sequence opens a resumed episode). Prints "first-frame" on stdout once the first picture is
 // on screen, then exits; the bench script times the line and the exit. With --check-colour the
@@ -9,6 +12,8 @@
 // half a second of SECONDS (both checked after the line, to prove the frame is the one asked
 // for). Exit codes: 0 done, 2 wrong position or colour, 3 the video failed, 4 time-out.
 
+#include "media/media_player.h"
+#include "media/mpv_library.h"
 #include "media/mpv_player.h"
 #include "media/video_surface.h"
 #include "startup/app_main.h"
@@ -24,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -33,7 +39,7 @@ struct Bench {
     double resumeSeconds = -1;
     QString colour;
     VideoSurface *surface = nullptr;
-    MpvPlayer *player = nullptr;
+    std::unique_ptr<MpvPlayer> player;
     bool said = false;
 };
 
@@ -64,7 +70,7 @@ void checkColourAndFinish(Bench &bench)
 
 QCoro::Task<> check(Bench *bench)
 {
-    QPointer<MpvPlayer> player(bench->player);
+    QPointer<MpvPlayer> player(bench->player.get());
     if (bench->resumeSeconds >= 0) {
         // The position event may come a moment after the picture.
         for (int i = 0; i < 100 && player && player->positionMs() <= 0; ++i) {
@@ -103,8 +109,16 @@ void onFrame(Bench &bench)
 
 QCoro::Task<> run(Bench *bench)
 {
-    QPointer<MpvPlayer> player(bench->player);
+    co_await media::prepareEngine();
+    bench->player = std::make_unique<MpvPlayer>(
+        bench->preview ? media::PlayerRole::Preview : media::PlayerRole::Main);
+    bench->surface->setPlayer(bench->player.get());
+    QPointer<MpvPlayer> player(bench->player.get());
     try {
+        // The home page's preview opens once its surface can take the picture (at most the
+        // moment it waits there).
+        if (bench->preview)
+            co_await player->pictureOutput(std::chrono::milliseconds(500));
         const auto start
             = std::chrono::milliseconds(std::llround(std::max(bench->resumeSeconds, 0.0) * 1000));
         co_await player->open(bench->url, true, start);
@@ -140,14 +154,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    MpvPlayer player(bench.preview ? media::PlayerRole::Preview : media::PlayerRole::Main);
-    bench.player = &player;
+    // The library loads while the window is made (the player window starts its load before its
+    // window too); the player waits for it in run().
+    media::loadEngineLibrary();
     QQuickWindow window;
     window.resize(640, 360);
     window.setColor(Qt::black);
     auto *surface = new VideoSurface(window.contentItem());
     surface->setSize(QSizeF(640, 360));
-    surface->setPlayer(&player);
     bench.surface = surface;
     QObject::connect(surface, &VideoSurface::frameRendered, &app, [&bench] { onFrame(bench); });
     window.show();
