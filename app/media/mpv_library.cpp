@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #if defined(_WIN32)
@@ -47,7 +46,9 @@ Module openModule()
         // Local: the engine's own dependencies stay out of the symbol search of libraries the
         // toolkit loads later. Lazy: the dependencies not built to bind at once bind each
         // function at its first call (most of theirs are never called); binding them all made
-        // the load, which the first picture waits for, some 5 ms longer.
+        // the load, which the first picture waits for, some 5 ms longer. The price: where one
+        // of those libraries lacks a function (a broken installation), the process ends at the
+        // first call of it rather than the load failing here.
         if (Module module = dlopen(name, RTLD_LAZY | RTLD_LOCAL))
             return module;
     }
@@ -66,7 +67,10 @@ template <typename Function> bool resolve(Module module, Function &slot, const c
     return slot != nullptr;
 }
 
-// The quiet instance of anchorEngineMessages (see the header).
+// The decoders' messages go to the first engine instance the process makes (mpv_create), and
+// to the terminal once that instance is gone. A quiet instance made within the load, before any
+// player can make its own, lives as long as the process and keeps them where nothing is
+// printed, however players come and go.
 void createAnchor(const MpvLibrary &mpv)
 {
     mpv_handle *anchor = mpv.create();
@@ -114,6 +118,7 @@ const MpvLibrary *load()
         && resolve(module, table.render_context_free, "mpv_render_context_free");
     if (!complete)
         return nullptr;
+    createAnchor(table);
     return &table;
 }
 
@@ -125,15 +130,6 @@ const MpvLibrary *mpvLibrary()
     return library;
 }
 
-void anchorEngineMessages()
-{
-    static std::once_flag made;
-    std::call_once(made, [] {
-        if (const MpvLibrary *library = mpvLibrary())
-            createAnchor(*library);
-    });
-}
-
 QFuture<void> loadEngineLibrary()
 {
     static const QFuture<void> load = [] {
@@ -143,9 +139,6 @@ QFuture<void> loadEngineLibrary()
         std::thread([promise] {
             mpvLibrary();
             promise->finish();
-            // Right after: the first player makes its instance meanwhile and starts it once
-            // this is done.
-            anchorEngineMessages();
         }).detach();
         return future;
     }();

@@ -38,14 +38,6 @@ struct MpvLibrary {
 // the players report as an engine that does not start.
 const MpvLibrary *mpvLibrary();
 
-// The decoders' messages go to the first engine instance of the process that starts
-// (mpv_initialize), and to the terminal once that instance is gone. This makes a quiet instance
-// that lives as long as the process and takes them where nothing is printed, the first time
-// (concurrent callers wait for the one). Every player calls it before it starts its own
-// instance; making an instance (mpv_create, the larger part) may go on meanwhile on another
-// thread. loadEngineLibrary calls it on its thread right after the load.
-void anchorEngineMessages();
-
 // The table where an engine instance already exists, so the library is known to be loaded.
 inline const MpvLibrary &mpv()
 {
@@ -53,8 +45,7 @@ inline const MpvLibrary &mpv()
 }
 
 // Loads the library on a thread of its own the first time (later calls get the same load), so
-// that neither start-up nor the first player waits for it on the UI thread. The future is done
-// once the functions are there; the anchor of the messages follows on the same thread.
+// that neither start-up nor the first player waits for it on the UI thread.
 QFuture<void> loadEngineLibrary();
 
 } // namespace media

@@ -185,9 +185,6 @@ MpvPlayer::MpvPlayer(media::PlayerRole role, QObject *parent) : MediaPlayer(pare
         setOption(handle, "sub-margin-y", "42");
         setOption(handle, "sub-font", "Noto Sans CJK SC");
     }
-    // Started after the instance that takes the decoders' messages (made meanwhile, when the
-    // library was loaded beside this).
-    media::anchorEngineMessages();
     if (media::mpv().initialize(handle) < 0) {
         media::mpv().terminate_destroy(handle);
         return;

@@ -431,7 +431,9 @@ void VideoSurface::requestFrame()
     // made meanwhile go into the same frame. Until the player's first picture is on screen (the
     // render context made, the first frame drawn) the surface asks only a few times, and each
     // step is what the viewer waits for: the window draws at once then (once for the requests
-    // of one pass of the event loop), and the delayed draw that follows finds nothing left to do.
+    // of one pass of the event loop). The delayed draw still comes (the software renderer and
+    // the threaded loop then find nothing changed; the basic OpenGL loop renders the scene once
+    // more), and until it has, a window's later requests wait for it.
     if (!m_awaitingPicture || m_drawQueued || !window())
         return;
     m_drawQueued = true;
@@ -522,8 +524,13 @@ void VideoSurface::setFit(PictureFit::Value fit)
 void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange)
+    if (change == ItemSceneChange) {
         watchWindow(value.window);
+        // A surface bound before it was in a window asks again, so its first steps are drawn at
+        // once there too.
+        if (value.window && m_awaitingPicture)
+            requestFrame();
+    }
     if (change == ItemVisibleHasChanged || change == ItemSceneChange)
         updateAwake();
 }

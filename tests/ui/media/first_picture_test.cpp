@@ -58,6 +58,13 @@ TEST(FirstPicture, ComesWithoutTheWindowsUpdateDelay)
             surface->setPlayer(&player);
         EXPECT_TRUE(spinUntil([&] { return surface->framesRendered() > 0; }, kDeadline));
         EXPECT_EQ(player.currentVideoOutput(), QByteArray("libmpv"));
+        if (c.play) {
+            // Only the first picture skips the delay: the frames after it wait for the window's
+            // own update (a minute here), where a surface that kept drawing at once would show
+            // the clip's 25 a second.
+            QTest::qWait(1000);
+            EXPECT_LE(surface->framesRendered(), 3);
+        }
         delete surface;
     }
 }
