@@ -9,7 +9,7 @@ namespace {
 
 const QByteArray kNoBusAddress = QByteArrayLiteral("unix:path=/nonexistent/yarlo-no-session-bus");
 
-bool runtimeDirHasBus(const QString &runtimeDir)
+bool busInRuntimeDir(const QString &runtimeDir)
 {
     return !runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus"));
 }
@@ -29,7 +29,7 @@ void avoidSessionBusAutolaunch()
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QByteArray address = sessionBusOverride(
-        qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtimeDir, runtimeDirHasBus(runtimeDir));
+        qgetenv("DBUS_SESSION_BUS_ADDRESS"), runtimeDir, busInRuntimeDir(runtimeDir));
     if (!address.isEmpty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 #endif
@@ -40,7 +40,7 @@ bool sessionBusReachable()
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS").trimmed();
     if (!address.isEmpty())
         return address != kNoBusAddress;
-    return runtimeDirHasBus(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    return busInRuntimeDir(qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 } // namespace core
