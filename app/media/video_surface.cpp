@@ -279,11 +279,10 @@ protected:
             background = window()->createRectangleNode();
             background->setColor(Qt::black);
         }
-        if (background->rect() != boundingRect())
-            background->setRect(boundingRect());
         const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
         if (!m_binding.context || pixels.isEmpty()) {
             removePicture(background);
+            showBlack(background, true);
             return background;
         }
         const std::uint64_t flags = media::mpv().render_context_update(m_binding.context);
@@ -304,11 +303,13 @@ protected:
                 delete picture;
             else
                 removePicture(background);
+            showBlack(background, true);
             return background;
         }
         picture->setSize(size());
         if (fresh)
             background->appendChildNode(picture);
+        showBlack(background, false);
         picture->markDirty(QSGNode::DirtyMaterial);
         if ((flags & MPV_RENDER_UPDATE_FRAME) && m_binding.relay)
             m_binding.relay->frameDrawn();
@@ -371,6 +372,16 @@ private:
             [](void *data) { ::operator delete(data, kAlignment); }, bits);
         frame.fill(Qt::black);
         return frame;
+    }
+
+    // The black under the picture, only while there is none: the engine draws the picture's
+    // bars itself, so a picture covers the whole item. Beneath an opaque picture the black is not
+    // painted anyway, but through a fade (the item less than opaque) it would be, every frame.
+    void showBlack(QSGRectangleNode *background, bool shown)
+    {
+        const QRectF rect = shown ? boundingRect() : QRectF();
+        if (background->rect() != rect)
+            background->setRect(rect);
     }
 
     static void removePicture(QSGNode *background)

@@ -50,7 +50,8 @@ class Response : public QQuickImageResponse {
     Q_OBJECT
 
 public:
-    Response(const QString &address, const QSize &requestedSize) : m_requestedSize(requestedSize)
+    Response(const QString &address, const QSize &requestedSize, bool exact)
+        : m_requestedSize(requestedSize), m_exact(exact)
     {
         auto *fetcher = new Fetcher(address);
         // Queued into this response's (image) thread; a response cancelled and deleted before
@@ -76,6 +77,7 @@ private:
             QImageReader reader(&buffer);
             reader.setAutoTransform(true);
             const QSize size = reader.size();
+            QSize scaled;
             if (size.isValid() && !size.isEmpty()) {
                 const qreal byWidth = m_requestedSize.width() > 0
                     ? qreal(m_requestedSize.width()) / size.width()
@@ -84,11 +86,19 @@ private:
                     ? qreal(m_requestedSize.height()) / size.height()
                     : 0;
                 const qreal factor = std::max(byWidth, byHeight);
-                // Covering the requested box; never enlarged (the view scales up if it must).
-                if (factor > 0 && factor < 1.0)
-                    reader.setScaledSize((QSizeF(size) * factor).toSize().expandedTo({ 1, 1 }));
+                // Covering the requested box; never enlarged (the view scales up if it must),
+                // unless the view asked for its exact size.
+                if (factor > 0 && (factor < 1.0 || (m_exact && factor > 1.0)))
+                    scaled = (QSizeF(size) * factor).toSize().expandedTo({ 1, 1 });
+                // Not a pixel short of the box, whatever the rounding.
+                if (scaled.isValid() && m_exact)
+                    scaled = scaled.expandedTo(m_requestedSize);
+                if (scaled.isValid() && factor < 1.0)
+                    reader.setScaledSize(scaled);
             }
             m_image = reader.read();
+            if (!m_image.isNull() && scaled.isValid() && m_image.size() != scaled)
+                m_image = m_image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (m_image.isNull())
                 error = reader.errorString();
         }
@@ -97,23 +107,28 @@ private:
     }
 
     QSize m_requestedSize;
+    bool m_exact;
     QImage m_image;
     QString m_error;
 };
 
 } // namespace
 
+const QString NetworkImageProvider::kExactPrefix = QStringLiteral("exact/");
+
 QQuickImageResponse *NetworkImageProvider::requestImageResponse(
     const QString &id, const QSize &requestedSize)
 {
-    return new Response(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
+    const bool exact = id.startsWith(kExactPrefix);
+    return new Response(QUrl::fromPercentEncoding(id.mid(exact ? kExactPrefix.size() : 0).toUtf8()),
+        requestedSize, exact);
 }
 
-QString NetworkImageProvider::sourceFor(const QString &address)
+QString NetworkImageProvider::sourceFor(const QString &address, bool exact)
 {
     if (address.trimmed().isEmpty())
         return QString();
-    return QStringLiteral("image://net/")
+    return QStringLiteral("image://net/") + (exact ? kExactPrefix : QString())
         + QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()));
 }
 

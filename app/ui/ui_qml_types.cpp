@@ -9,9 +9,9 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
-QString UiImages::source(const QString &address) const
+QString UiImages::source(const QString &address, bool exact) const
 {
-    return NetworkImageProvider::sourceFor(address);
+    return NetworkImageProvider::sourceFor(address, exact);
 }
 
 namespace ui {

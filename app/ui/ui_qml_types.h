@@ -15,7 +15,8 @@ public:
     using QObject::QObject;
 
     // The "net" image provider's address of a picture address; "" for an empty one.
-    Q_INVOKABLE QString source(const QString &address) const;
+    // `exact`: decoded at the size asked for even when that enlarges it.
+    Q_INVOKABLE QString source(const QString &address, bool exact = false) const;
 };
 
 namespace ui {

@@ -12,7 +12,12 @@ Item {
     property bool blurActive: false
     // Where the rail's top edge stands in blurSource's coordinates.
     property real blurTop: 0
-    readonly property int blurRefreshMs: 250
+    // Where the scene is drawn in software, each fresh sample draws the rail's whole picture
+    // again and brings a few frames of the window's own, some fifth of what the home page costs
+    // with four a second. Under the rail lies the darkest part of the hero's shade, and the tint
+    // darkens it again, so what shows through is a few per cent of the picture's brightness:
+    // once a second is as good to the eye there.
+    readonly property int blurRefreshMs: PcTheme.shaderEffects ? 250 : 1000
     // The hero's video runs under the rail: without a picture of its own the software renderer
     // would draw the rail again (the blur scaled up, the shade, every entry) with each video
     // frame. As one picture it is drawn anew only when the rail itself changes.
@@ -28,7 +33,7 @@ Item {
         visible: rail.blurActive
         source: rail.blurActive ? rail.blurSource : null
         origin: Qt.point(0, rail.blurTop)
-        // A few times a second (and when the page scrolls): the hero's preview changes what lies
+        // Now and then (and when the page scrolls): the hero's preview changes what lies
         // under the rail with every video frame.
         refreshMs: rail.blurRefreshMs
     }

@@ -22,15 +22,22 @@ Item {
                                     && vod !== null && media.hasVod && media.vod.id === vod.id
     readonly property bool gifOn: mediaOn && !videoOn && vod !== null && vod.heroGifUrl !== ""
 
+    // Behind a still that has not come or a video without a picture yet. A still or a picture
+    // covers it: through a fade it would be blended again under them in every frame.
     Rectangle {
         anchors.fill: parent
         color: "#000000"
+        visible: !(still.visible && still.status === Image.Ready)
+                 && !(box.videoOn && box.videoShowing)
     }
     NetworkImage {
         id: still
         objectName: "heroStill"
         anchors.fill: parent
         url: box.vod ? box.vod.slide : ""
+        // Drawn again with every frame of a fade and while the video opens over it: pixel for
+        // pixel, not scaled each time.
+        exactSize: true
         placeholderSize: 64
         // The stage fades the whole box in once the picture is there; a fade of its own inside
         // would let the black behind it show through.
@@ -63,6 +70,10 @@ Item {
         objectName: "heroVideo"
         anchors.fill: parent
         active: box.videoOn
+        // Under a still that covers it the surface still takes the engine's frames (its first
+        // one lets the still go), but is not drawn: through a fade the still is not opaque, and
+        // the surface would be blended with it in every frame.
+        opacity: still.visible && still.status === Image.Ready ? 0 : 1
         source: "qrc:/Yarlo/ImmHeroVideo.qml"
         onActiveChanged: {
             box.videoFrom = active ? box.videoPosition : -1

@@ -95,6 +95,9 @@ ListView {
                     anchors.fill: parent
                     url: item.modelData.cover
                     placeholderSize: 24
+                    // Drawn again whenever the strip's picture is (each step of the rotation's
+                    // highlight): pixel for pixel, not scaled.
+                    exactSize: true
                 }
                 Rectangle {
                     anchors.left: parent.left

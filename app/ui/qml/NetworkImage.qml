@@ -15,21 +15,43 @@ Item {
     property bool showPlaceholders: true
     // The picture fades in when it arrives, unless what holds it fades it in itself.
     property bool fadeIn: true
+    // Decoded at the box's own size, enlarged if it must be, so that it is drawn pixel for pixel
+    // (for a picture drawn again with every frame of something moving over or through it). The
+    // size follows the box once it has held still for a moment: a window being resized would
+    // otherwise decode it anew with every step.
+    property bool exactSize: false
 
     readonly property bool failed: url.trim() === "" || image.status === Image.Error
 
     // Decoded in steps of 64 pixels, so resizing the window does not decode every poster anew.
     function bucket(v) { return Math.max(64, Math.ceil(v * Screen.devicePixelRatio / 64) * 64) }
+    readonly property size boxPixels: Qt.size(Math.max(1, Math.ceil(width * Screen.devicePixelRatio)),
+                                              Math.max(1, Math.ceil(height * Screen.devicePixelRatio)))
+    // The size asked for: the box's, at once until a picture has shown.
+    property size exactPixels: Qt.size(0, 0)
+    function followBox() { exactPixels = boxPixels }
+    onBoxPixelsChanged: image.status === Image.Ready ? settle.restart() : followBox()
+    Component.onCompleted: followBox()
+    Timer {
+        id: settle
+        interval: 300
+        onTriggered: root.followBox()
+    }
 
     Image {
         id: image
         anchors.fill: parent
-        source: UiImages.source(root.url)
+        source: root.exactSize && root.exactPixels.width <= 0 ? ""
+                : UiImages.source(root.url, root.exactSize)
         asynchronous: true
         cache: true
         fillMode: root.fillMode
-        smooth: true
-        sourceSize: root.fillMode === Image.PreserveAspectCrop
+        // Smoothing a picture drawn pixel for pixel changes nothing but the painter's way: the
+        // software renderer then blends it through its general (and threaded) path.
+        smooth: !root.exactSize || root.exactPixels.width !== root.boxPixels.width
+                || root.exactPixels.height !== root.boxPixels.height
+        sourceSize: root.exactSize ? root.exactPixels
+                    : root.fillMode === Image.PreserveAspectCrop
                     ? Qt.size(root.bucket(root.width), root.bucket(root.height))
                     : Qt.size(root.bucket(root.width), 0)
         opacity: status === Image.Ready ? 1 : 0
