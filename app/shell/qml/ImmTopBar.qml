@@ -95,18 +95,24 @@ Item {
     }
 
     readonly property real spacing: 6
-    readonly property real searchWidth: Math.max(240, Math.min(380, width * 0.28))
+    // Whole pixels, as the row's picture has them: a row a fraction wider would be squeezed
+    // into it by a column.
+    readonly property real searchWidth: Math.round(Math.max(240, Math.min(380, width * 0.28)))
     // What the drag spaces share: the width the search field and the buttons leave.
-    readonly property real freeWidth: Math.max(0, tools.x - bar.spacing - searchWidth - 8)
+    readonly property real freeWidth: Math.floor(Math.max(0, tools.x - bar.spacing - searchWidth - 8))
 
+    // The bar stands over the hero's preview. The software renderer would draw the search
+    // field, the buttons and their texts again under every video frame; as pictures, a frame
+    // costs one blend of each, and they are drawn anew only when they change (a hover, a key).
     Row {
         id: row
         x: 8
         height: parent.height
         spacing: 0
+        layer.enabled: !PcTheme.shaderEffects
 
         // 1. drag space, three parts.
-        ImmDragArea { objectName: "dragLeft"; width: bar.freeWidth * 3 / 5; height: bar.height }
+        ImmDragArea { objectName: "dragLeft"; width: Math.round(bar.freeWidth * 3 / 5); height: bar.height }
 
         // 2. search field.
         TextField {
@@ -161,12 +167,13 @@ Item {
         }
 
         // 3. drag space, two parts.
-        ImmDragArea { objectName: "dragRight"; width: bar.freeWidth * 2 / 5; height: bar.height }
+        ImmDragArea { objectName: "dragRight"; width: bar.freeWidth - Math.round(bar.freeWidth * 3 / 5); height: bar.height }
     }
 
     Row {
         id: tools
         spacing: bar.spacing
+        layer.enabled: !PcTheme.shaderEffects
         anchors.right: windowButtons.left
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
@@ -306,6 +313,7 @@ Item {
     // 11 to 13.
     ImmWindowButtons {
         id: windowButtons
+        layer.enabled: !PcTheme.shaderEffects
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter

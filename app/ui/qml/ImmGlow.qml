@@ -25,31 +25,38 @@ Item {
     readonly property int rings: 10
     // The rings, drawn once into one picture: each ring is a dozen fills of the painter, and a
     // glow that fades in and out (or moves with what it surrounds) would draw them all again in
-    // every frame. The picture spans the rings, which stand outside the box.
-    Item {
-        id: ringBox
-        visible: !PcTheme.shaderEffects
+    // every frame. The picture spans the rings, which stand outside the box. Made only while the
+    // glow shows: the software renderer walks every item in the window with each frame, shown
+    // or not.
+    Loader {
+        active: !PcTheme.shaderEffects && glow.visible && glow.opacity > 0
         x: -glow.glowRadius
         y: -glow.glowRadius
         width: glow.width + 2 * glow.glowRadius
         height: glow.height + 2 * glow.glowRadius
-        layer.enabled: visible
-        Repeater {
-            model: PcTheme.shaderEffects ? 0 : glow.rings
-            Rectangle {
-                required property int index
-                readonly property real band: glow.glowRadius / glow.rings
-                readonly property real grow: band * (index + 1)
-                readonly property real fade: 1 - (index + 0.5) / glow.rings
-                x: glow.glowRadius - grow
-                y: glow.glowRadius - grow
-                width: glow.width + 2 * grow
-                height: glow.height + 2 * grow
-                radius: Math.max(0, glow.cornerRadius - glow.glowRadius) + grow
-                color: "transparent"
-                border.width: band
-                border.color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b,
-                                      glow.color.a * 0.8 * fade * fade)
+        sourceComponent: ringBox
+    }
+    Component {
+        id: ringBox
+        Item {
+            layer.enabled: true
+            Repeater {
+                model: glow.rings
+                Rectangle {
+                    required property int index
+                    readonly property real band: glow.glowRadius / glow.rings
+                    readonly property real grow: band * (index + 1)
+                    readonly property real fade: 1 - (index + 0.5) / glow.rings
+                    x: glow.glowRadius - grow
+                    y: glow.glowRadius - grow
+                    width: glow.width + 2 * grow
+                    height: glow.height + 2 * grow
+                    radius: Math.max(0, glow.cornerRadius - glow.glowRadius) + grow
+                    color: "transparent"
+                    border.width: band
+                    border.color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b,
+                                          glow.color.a * 0.8 * fade * fade)
+                }
             }
         }
     }
