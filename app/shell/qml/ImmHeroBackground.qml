@@ -70,10 +70,11 @@ Item {
         objectName: "heroVideo"
         anchors.fill: parent
         active: box.videoOn
-        // Under a still that covers it the surface still takes the engine's frames (its first
-        // one lets the still go), but is not drawn: through a fade the still is not opaque, and
-        // the surface would be blended with it in every frame.
-        opacity: still.visible && still.status === Image.Ready ? 0 : 1
+        // Under a still that covers it the software renderer still has the surface take the
+        // engine's frames (its first one lets the still go) but does not draw it: through a fade
+        // the still is not opaque, and the surface would be blended with it in every frame. (An
+        // OpenGL scene renders no surface it does not draw, and the first frame would never come.)
+        opacity: !PcTheme.shaderEffects && still.visible && still.status === Image.Ready ? 0 : 1
         source: "qrc:/Yarlo/ImmHeroVideo.qml"
         onActiveChanged: {
             box.videoFrom = active ? box.videoPosition : -1
