@@ -25,13 +25,20 @@ Item {
 
     // Decoded in steps of 64 pixels, so resizing the window does not decode every poster anew.
     function bucket(v) { return Math.max(64, Math.ceil(v * Screen.devicePixelRatio / 64) * 64) }
-    readonly property size boxPixels: Qt.size(Math.max(1, Math.ceil(width * Screen.devicePixelRatio)),
-                                              Math.max(1, Math.ceil(height * Screen.devicePixelRatio)))
+    // In the box's own units: the image multiplies a provider's source size by the window's
+    // pixel ratio itself.
+    readonly property size boxSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
     // The size asked for: the box's, at once until a picture has shown.
-    property size exactPixels: Qt.size(0, 0)
-    function followBox() { exactPixels = boxPixels }
-    onBoxPixelsChanged: image.status === Image.Ready ? settle.restart() : followBox()
-    Component.onCompleted: followBox()
+    property size exactSourceSize: Qt.size(0, 0)
+    function followBox() { exactSourceSize = boxSize }
+    // Not while the bindings are first set: the image's own, reading boxSize, would see this
+    // change under it.
+    property bool completed: false
+    onBoxSizeChanged: if (completed) image.status === Image.Ready ? settle.restart() : followBox()
+    Component.onCompleted: {
+        completed = true
+        followBox()
+    }
     Timer {
         id: settle
         interval: 300
@@ -41,16 +48,16 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: root.exactSize && root.exactPixels.width <= 0 ? ""
+        source: root.exactSize && root.exactSourceSize.width <= 0 ? ""
                 : UiImages.source(root.url, root.exactSize)
         asynchronous: true
         cache: true
         fillMode: root.fillMode
         // Smoothing a picture drawn pixel for pixel changes nothing but the painter's way: the
         // software renderer then blends it through its general (and threaded) path.
-        smooth: !root.exactSize || root.exactPixels.width !== root.boxPixels.width
-                || root.exactPixels.height !== root.boxPixels.height
-        sourceSize: root.exactSize ? root.exactPixels
+        smooth: !root.exactSize || root.exactSourceSize.width !== root.boxSize.width
+                || root.exactSourceSize.height !== root.boxSize.height
+        sourceSize: root.exactSize ? root.exactSourceSize
                     : root.fillMode === Image.PreserveAspectCrop
                     ? Qt.size(root.bucket(root.width), root.bucket(root.height))
                     : Qt.size(root.bucket(root.width), 0)

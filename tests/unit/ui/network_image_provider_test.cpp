@@ -1,3 +1,4 @@
+#include "startup/app_main.h"
 #include "support/loopback_http.h"
 #include "support/task_runner.h"
 #include "ui/network_image_provider.h"
@@ -6,10 +7,16 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQuickImageResponse>
+#include <QQuickItem>
 #include <QQuickTextureFactory>
+#include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,6 +86,73 @@ TEST_F(NetworkImageProviderTest, PicturesCoverTheBoxAskedForAndAreEnlargedOnlyWh
             << (c.exact ? "exact " : "") << c.requested.width() << "x" << c.requested.height());
         EXPECT_EQ(decoded(c.exact, c.requested), c.expected);
     }
+}
+
+// The warnings the toolkit writes while one test runs.
+class Warnings {
+public:
+    Warnings()
+    {
+        seen().clear();
+        s_previous = qInstallMessageHandler(&Warnings::handle);
+    }
+    ~Warnings() { qInstallMessageHandler(s_previous); }
+    static QStringList &seen()
+    {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            seen().append(text);
+        s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A NetworkImage in its exact size mode, whatever the window's pixel ratio (the suite runs it
+// at 1 and at 2): the picture has as many pixels as the box shows, so that it is drawn one to
+// one, without smoothing, and it follows the box once that has settled.
+TEST_F(NetworkImageProviderTest, ExactSizeIsDrawnOneToOneAtTheWindowsPixelRatio)
+{
+    Warnings warnings;
+    QQuickWindow window;
+    window.resize(400, 300);
+    window.show();
+    QQmlComponent component(&yarlo::qmlEngine());
+    component.setData(QStringLiteral("import QtQuick\nimport Yarlo\n"
+                                     "NetworkImage { width: 300; height: 200; exactSize: true }")
+                          .toUtf8(),
+        QUrl(QStringLiteral("qrc:/network_image_test.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    root->setParentItem(window.contentItem());
+    root->setProperty("url", server.baseUrl() + QStringLiteral("/wide.png"));
+    QQuickItem *image = nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->inherits("QQuickImage"))
+            image = child;
+    }
+    ASSERT_TRUE(image);
+    const auto ready = [&] { return image->property("status").toInt() == 1; };
+
+    // 200 x 100 covering 300 x 200: twice its size, in the box's units, so the picture's pixels
+    // are the box's at any ratio (a picture enlarged by the ratio again is drawn scaled down).
+    ASSERT_TRUE(testsupport::spinUntil(ready));
+    EXPECT_EQ(QSizeF(image->implicitWidth(), image->implicitHeight()), QSizeF(400, 200));
+    EXPECT_FALSE(image->smooth());
+
+    // Resized: scaled (smoothly) until the box holds still, then decoded at the new size.
+    root->setSize(QSizeF(250, 250));
+    EXPECT_TRUE(image->smooth());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return ready() && !image->smooth(); }));
+    EXPECT_EQ(QSizeF(image->implicitWidth(), image->implicitHeight()), QSizeF(500, 250));
+
+    for (const QString &warning : Warnings::seen())
+        ADD_FAILURE() << warning.toStdString();
 }
 
 } // namespace
