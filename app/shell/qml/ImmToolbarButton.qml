@@ -16,7 +16,7 @@ Rectangle {
     readonly property bool hovered: mouse.containsMouse
 
     implicitHeight: 38
-    implicitWidth: showLabel ? row.implicitWidth + 26 : 38
+    implicitWidth: showLabel ? Math.ceil(row.implicitWidth) + 26 : 38
     radius: height / 2
     color: mouse.pressed ? Qt.rgba(1, 1, 1, 0.16)
                          : hovered ? Qt.rgba(1, 1, 1, 0.10) : (showLabel ? Qt.rgba(1, 1, 1, 0.05) : "transparent")

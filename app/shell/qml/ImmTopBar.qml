@@ -191,7 +191,7 @@ Item {
         Rectangle {
             id: member
             objectName: "memberButton"
-            width: memberRow.implicitWidth + 26
+            width: Math.ceil(memberRow.implicitWidth) + 26
             height: 34
             radius: 17
             anchors.verticalCenter: parent.verticalCenter
