@@ -302,6 +302,31 @@ TEST_F(ShellLooks, RailBelowTheHeroIsPlainAfterAReconnect)
     window->screenshot(QStringLiteral("rail-after-reconnect"));
 }
 
+// The hero's shade and the rail's glass once vanished under the software renderer (pictures
+// they are drawn into, made after the first frame, stayed empty), leaving the text and the rail
+// over the bare picture. Pixel check over a light plain picture: the hero is dark at the left,
+// where its text stands, and light at the right; the rail over it is dark.
+TEST_F(ShellLooks, HeroAndRailDarkenThePictureUnderThem)
+{
+    plainHeroes({ { "light", QColor(230, 230, 230) }, { "lighter", QColor(240, 240, 240) } });
+    auto window = openQuiet();
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem *live = liveBackground(*window);
+        return live && live->property("pictureReady").toBool();
+    }));
+    spinFor(1500ms);
+    const QImage image = window->window()->grabWindow();
+    window->screenshot(QStringLiteral("hero-and-rail-shade"));
+    // Left of the text, below the top shade; the right end at the same height; the rail below
+    // its entries, still over the hero.
+    const double left = meanLuminance(image, QRect(165, 200, 120, 100));
+    const double right = meanLuminance(image, QRect(1300, 200, 100, 100));
+    const double rail = meanLuminance(image, QRect(10, 600, 130, 80));
+    EXPECT_GT(right, 150);
+    EXPECT_LT(left, 0.4 * right);
+    EXPECT_LT(rail, 40);
+}
+
 // The top bar's shade once ended in a lighter box at the top right, behind the title art.
 // Pixel check over a plain picture: under the bar's buttons the shade fades without an edge.
 TEST_F(ShellLooks, TopBarShadeHasNoEdgeOverTheHero)
