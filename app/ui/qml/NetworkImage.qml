@@ -30,7 +30,24 @@ Item {
     readonly property size boxSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
     // The size asked for: the box's, at once until a picture has shown.
     property size exactSourceSize: Qt.size(0, 0)
-    function followBox() { exactSourceSize = boxSize }
+    function followBox() {
+        if (exactSourceSize.width === boxSize.width && exactSourceSize.height === boxSize.height)
+            return
+        // The image lets go of its picture as soon as it asks for another: the one it showed
+        // stays (scaled) until the new one is in.
+        if (image.status === Image.Ready) {
+            // The size first: the held picture is then found in the cache, not fetched.
+            heldSourceSize = exactSourceSize
+            heldSource = image.source
+        }
+        exactSourceSize = boxSize
+    }
+    property url heldSource: ""
+    property size heldSourceSize: Qt.size(0, 0)
+    function letGo() {
+        heldSource = ""
+        heldSourceSize = Qt.size(0, 0)
+    }
     // Not while the bindings are first set: the image's own, reading boxSize, would see this
     // change under it.
     property bool completed: false
@@ -45,6 +62,17 @@ Item {
         onTriggered: root.followBox()
     }
 
+    Image {
+        id: held
+        anchors.fill: parent
+        visible: source != ""
+        source: root.heldSource
+        sourceSize: root.heldSourceSize
+        asynchronous: true
+        cache: true
+        fillMode: root.fillMode
+        smooth: true
+    }
     Image {
         id: image
         anchors.fill: parent
@@ -62,6 +90,12 @@ Item {
                     ? Qt.size(root.bucket(root.width), root.bucket(root.height))
                     : Qt.size(root.bucket(root.width), 0)
         opacity: status === Image.Ready ? 1 : 0
+        onOpacityChanged: if (opacity >= 1) root.letGo()
+        onStatusChanged: {
+            if (status === Image.Error || status === Image.Null
+                    || (status === Image.Ready && opacity >= 1))
+                root.letGo()
+        }
         Behavior on opacity {
             enabled: root.fadeIn
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
@@ -73,6 +107,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: root.showPlaceholders && (root.failed || image.status !== Image.Ready)
+                && !(held.visible && held.status === Image.Ready)
         sourceComponent: root.failed ? failedPlaceholder : loadingPlaceholder
     }
     Component {

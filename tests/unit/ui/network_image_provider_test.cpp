@@ -131,12 +131,14 @@ TEST_F(NetworkImageProviderTest, ExactSizeIsDrawnOneToOneAtTheWindowsPixelRatio)
     ASSERT_TRUE(root) << component.errorString().toStdString();
     root->setParentItem(window.contentItem());
     root->setProperty("url", server.baseUrl() + QStringLiteral("/wide.png"));
+    // The picture held over a reload, then the image itself.
+    QQuickItem *held = nullptr;
     QQuickItem *image = nullptr;
     for (QQuickItem *child : root->childItems()) {
         if (child->inherits("QQuickImage"))
-            image = child;
+            (held ? image : held) = child;
     }
-    ASSERT_TRUE(image);
+    ASSERT_TRUE(held && image);
     const auto ready = [&] { return image->property("status").toInt() == 1; };
 
     // 200 x 100 covering 300 x 200: twice its size, in the box's units, so the picture's pixels
@@ -145,10 +147,22 @@ TEST_F(NetworkImageProviderTest, ExactSizeIsDrawnOneToOneAtTheWindowsPixelRatio)
     EXPECT_EQ(QSizeF(image->implicitWidth(), image->implicitHeight()), QSizeF(400, 200));
     EXPECT_FALSE(image->smooth());
 
-    // Resized: scaled (smoothly) until the box holds still, then decoded at the new size.
+    // Resized: scaled (smoothly) until the box holds still, then decoded at the new size. All
+    // along, a picture shows: the image's, or the one it had while it fetches the new one.
+    const auto shown = [&](QQuickItem *picture) {
+        return picture->isVisible() && picture->opacity() > 0.999
+            && picture->property("status").toInt() == 1;
+    };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shown(image); }));
     root->setSize(QSizeF(250, 250));
     EXPECT_TRUE(image->smooth());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return ready() && !image->smooth(); }));
+    int bare = 0;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        if (!shown(image) && !shown(held))
+            ++bare;
+        return ready() && !image->smooth() && !held->isVisible();
+    }));
+    EXPECT_EQ(bare, 0);
     EXPECT_EQ(QSizeF(image->implicitWidth(), image->implicitHeight()), QSizeF(500, 250));
 
     for (const QString &warning : Warnings::seen())
