@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Yarlo
 
 // A picture from an address through the window's one image cache. Empty address: the failure
@@ -23,10 +22,10 @@ Item {
 
     readonly property bool failed: url.trim() === "" || image.status === Image.Error
 
-    // Decoded in steps of 64 pixels, so resizing the window does not decode every poster anew.
-    function bucket(v) { return Math.max(64, Math.ceil(v * Screen.devicePixelRatio / 64) * 64) }
-    // In the box's own units: the image multiplies a provider's source size by the window's
-    // pixel ratio itself.
+    // Decoded in steps of 64 of the box's units, so resizing the window does not decode every
+    // poster anew. The image multiplies a provider's source size by the window's pixel ratio.
+    function bucket(v) { return Math.max(64, Math.ceil(v / 64) * 64) }
+    // In the box's own units too.
     readonly property size boxSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
     // The size asked for: the box's, at once until a picture has shown.
     property size exactSourceSize: Qt.size(0, 0)

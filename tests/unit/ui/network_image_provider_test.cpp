@@ -20,20 +20,65 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One picture of 200 x 100 pixels, served on loopback, decoded through the provider.
+QByteArray pngOf(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pictures of 200 x 100 and 1000 x 500 pixels, served on loopback, decoded through the
+// provider.
 class NetworkImageProviderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QImage picture(200, 100, QImage::Format_RGB32);
-        picture.fill(QColor(40, 90, 200));
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        png = pngOf(QSize(200, 100));
+        large = pngOf(QSize(1000, 500));
         server.server().Get("/wide.png", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(png.toStdString(), "image/png");
         });
+        server.server().Get("/large.png", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(large.toStdString(), "image/png");
+        });
         server.start();
+    }
+
+    // A NetworkImage of `qml`'s properties in a shown window, and the image inside it.
+    struct Shown {
+        std::unique_ptr<QQuickWindow> window;
+        std::unique_ptr<QQuickItem> root;
+        QQuickItem *held = nullptr;
+        QQuickItem *image = nullptr;
+    };
+    Shown show(const QString &properties, const QString &path)
+    {
+        Shown shown;
+        shown.window = std::make_unique<QQuickWindow>();
+        shown.window->resize(400, 300);
+        shown.window->show();
+        QQmlComponent component(&yarlo::qmlEngine());
+        component.setData(QStringLiteral("import QtQuick\nimport Yarlo\nNetworkImage { %1 }")
+                              .arg(properties)
+                              .toUtf8(),
+            QUrl(QStringLiteral("qrc:/network_image_test.qml")));
+        shown.root.reset(qobject_cast<QQuickItem *>(component.create()));
+        EXPECT_TRUE(shown.root) << component.errorString().toStdString();
+        if (!shown.root)
+            return shown;
+        shown.root->setParentItem(shown.window->contentItem());
+        shown.root->setProperty("url", server.baseUrl() + path);
+        // The picture held over a reload, then the image itself.
+        for (QQuickItem *child : shown.root->childItems()) {
+            if (child->inherits("QQuickImage"))
+                (shown.held ? shown.image : shown.held) = child;
+        }
+        EXPECT_TRUE(shown.held && shown.image);
+        return shown;
     }
 
     // The picture as the provider gives it for a view that asks for `requested`.
@@ -56,6 +101,7 @@ protected:
 
     testsupport::LoopbackHttp server;
     QByteArray png;
+    QByteArray large;
 };
 
 // A view is given at most the pixels it shows: a larger picture comes down to cover its box, a
@@ -119,26 +165,12 @@ private:
 TEST_F(NetworkImageProviderTest, ExactSizeIsDrawnOneToOneAtTheWindowsPixelRatio)
 {
     Warnings warnings;
-    QQuickWindow window;
-    window.resize(400, 300);
-    window.show();
-    QQmlComponent component(&yarlo::qmlEngine());
-    component.setData(QStringLiteral("import QtQuick\nimport Yarlo\n"
-                                     "NetworkImage { width: 300; height: 200; exactSize: true }")
-                          .toUtf8(),
-        QUrl(QStringLiteral("qrc:/network_image_test.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    root->setParentItem(window.contentItem());
-    root->setProperty("url", server.baseUrl() + QStringLiteral("/wide.png"));
-    // The picture held over a reload, then the image itself.
-    QQuickItem *held = nullptr;
-    QQuickItem *image = nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->inherits("QQuickImage"))
-            (held ? image : held) = child;
-    }
-    ASSERT_TRUE(held && image);
+    Shown made = show(
+        QStringLiteral("width: 300; height: 200; exactSize: true"), QStringLiteral("/wide.png"));
+    ASSERT_TRUE(made.image);
+    QQuickItem *root = made.root.get();
+    QQuickItem *held = made.held;
+    QQuickItem *image = made.image;
     const auto ready = [&] { return image->property("status").toInt() == 1; };
 
     // 200 x 100 covering 300 x 200: twice its size, in the box's units, so the picture's pixels
@@ -167,6 +199,20 @@ TEST_F(NetworkImageProviderTest, ExactSizeIsDrawnOneToOneAtTheWindowsPixelRatio)
 
     for (const QString &warning : Warnings::seen())
         ADD_FAILURE() << warning.toStdString();
+}
+
+// An ordinary picture is decoded in steps of 64 of the box's units, covering it: as many
+// pixels as the box shows at the window's ratio (the suite runs it at 1 and at 2), not the
+// ratio's square.
+TEST_F(NetworkImageProviderTest, BucketedPicturesCoverTheBoxAtTheWindowsPixelRatio)
+{
+    Shown shown = show(QStringLiteral("width: 100; height: 100"), QStringLiteral("/large.png"));
+    ASSERT_TRUE(shown.image);
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return shown.image->property("status").toInt() == 1; }));
+    // 1000 x 500 brought down to cover 128 x 128 units.
+    EXPECT_EQ(
+        QSizeF(shown.image->implicitWidth(), shown.image->implicitHeight()), QSizeF(256, 128));
 }
 
 } // namespace
