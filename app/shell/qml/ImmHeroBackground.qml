@@ -72,8 +72,9 @@ Item {
         active: box.videoOn
         // Under a still that covers it the software renderer still has the surface take the
         // engine's frames (its first one lets the still go) but does not draw it: through a fade
-        // the still is not opaque, and the surface would be blended with it in every frame. (An
-        // OpenGL scene renders no surface it does not draw, and the first frame would never come.)
+        // the still is not opaque, and the surface would be blended with it in every frame. An
+        // OpenGL scene renders the surface as part of drawing it, so the first frame would then
+        // hang on how it treats what it does not draw; there the blend costs next to nothing.
         opacity: !PcTheme.shaderEffects && still.visible && still.status === Image.Ready ? 0 : 1
         source: "qrc:/Yarlo/ImmHeroVideo.qml"
         onActiveChanged: {
