@@ -30,7 +30,8 @@ Item {
     // The size asked for: the box's, at once until a picture has shown.
     property size exactSourceSize: Qt.size(0, 0)
     function followBox() {
-        if (exactSourceSize.width === boxSize.width && exactSourceSize.height === boxSize.height)
+        if (!exactSize
+                || (exactSourceSize.width === boxSize.width && exactSourceSize.height === boxSize.height))
             return
         // The image lets go of its picture as soon as it asks for another: the one it showed
         // stays (scaled) until the new one is in.
@@ -40,6 +41,9 @@ Item {
             heldSource = image.source
         }
         exactSourceSize = boxSize
+        // The new size was in the cache: nothing to wait for.
+        if (image.status === Image.Ready && image.opacity >= 1)
+            letGo()
     }
     property url heldSource: ""
     property size heldSourceSize: Qt.size(0, 0)
@@ -50,7 +54,7 @@ Item {
     // Not while the bindings are first set: the image's own, reading boxSize, would see this
     // change under it.
     property bool completed: false
-    onBoxSizeChanged: if (completed) image.status === Image.Ready ? settle.restart() : followBox()
+    onBoxSizeChanged: if (completed && exactSize) image.status === Image.Ready ? settle.restart() : followBox()
     Component.onCompleted: {
         completed = true
         followBox()

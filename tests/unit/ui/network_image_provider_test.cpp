@@ -213,6 +213,12 @@ TEST_F(NetworkImageProviderTest, BucketedPicturesCoverTheBoxAtTheWindowsPixelRat
     // 1000 x 500 brought down to cover 128 x 128 units.
     EXPECT_EQ(
         QSizeF(shown.image->implicitWidth(), shown.image->implicitHeight()), QSizeF(256, 128));
+    // Resized within its step: nothing is fetched again, and nothing is held.
+    shown.root->setSize(QSizeF(120, 120));
+    testsupport::spinFor(500ms);
+    EXPECT_FALSE(shown.held->isVisible());
+    EXPECT_EQ(
+        QSizeF(shown.image->implicitWidth(), shown.image->implicitHeight()), QSizeF(256, 128));
 }
 
 } // namespace
