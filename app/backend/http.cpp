@@ -195,6 +195,13 @@ QCoro::Task<Response> send(QNetworkRequest request, QByteArray verb, QByteArray 
         if (overLimit(answer.size()))
             throw HttpError(QStringLiteral("服务器返回的数据过大"), status);
     }
+    // A body short of its declared length was cut off, however the end of the connection was
+    // reported: the toolkit at times takes a close that comes with the last bytes for the end of
+    // the answer. (A compressed body is counted after decompression, so it is not compared.)
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && !reply->hasRawHeader("Content-Encoding")
+        && answer.size() < declared.toLongLong())
+        throw HttpError(describe(QNetworkReply::RemoteHostClosedError, QString()), status);
     response.body = std::move(answer);
     co_return response;
 }
