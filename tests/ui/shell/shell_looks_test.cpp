@@ -258,6 +258,15 @@ protected:
         return nullptr;
     }
 
+    // Waits until the hero's live background has its picture.
+    bool heroPictureReady(const shelltest::ShellWindow &window)
+    {
+        return spinUntil([&] {
+            QQuickItem *live = liveBackground(window);
+            return live && live->property("pictureReady").toBool();
+        });
+    }
+
     Pictures pictures;
     ImmersivePcShellState *shell = nullptr;
 };
@@ -286,10 +295,7 @@ TEST_F(ShellLooks, RailBelowTheHeroIsPlainAfterAReconnect)
             QObject::disconnect(watch);
             ASSERT_TRUE(spinUntil([&] { return !pc->loading() && pc->ready(); }, 15s));
         }
-        ASSERT_TRUE(spinUntil([&] {
-            QQuickItem *live = liveBackground(*window);
-            return live && live->property("pictureReady").toBool();
-        }));
+        ASSERT_TRUE(heroPictureReady(*window));
         spinFor(700ms);
         const QImage image = window->window()->grabWindow();
         double brightest = 0;
@@ -310,10 +316,7 @@ TEST_F(ShellLooks, HeroAndRailDarkenThePictureUnderThem)
 {
     plainHeroes({ { "light", QColor(230, 230, 230) }, { "lighter", QColor(240, 240, 240) } });
     auto window = openQuiet();
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem *live = liveBackground(*window);
-        return live && live->property("pictureReady").toBool();
-    }));
+    ASSERT_TRUE(heroPictureReady(*window));
     spinFor(1500ms);
     const QImage image = window->window()->grabWindow();
     window->screenshot(QStringLiteral("hero-and-rail-shade"));
@@ -333,10 +336,7 @@ TEST_F(ShellLooks, TopBarShadeHasNoEdgeOverTheHero)
 {
     plainHeroes({ { "red", QColor(220, 70, 60) }, { "blue", QColor(60, 70, 220) } });
     auto window = openQuiet();
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem *live = liveBackground(*window);
-        return live && live->property("pictureReady").toBool();
-    }));
+    ASSERT_TRUE(heroPictureReady(*window));
     spinFor(600ms);
     const QImage image = window->window()->grabWindow();
     // Below the buttons and the search field, over the whole width right of the rail.
@@ -360,10 +360,7 @@ TEST_F(ShellLooks, RotationFadesPictureAndTextTogether)
     // The test turns the rotation itself.
     const_cast<QTimer &>(shell->heroTimer()).stop();
     ASSERT_EQ(shell->currentHero()->id(), heroes.at(0).id());
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem *live = liveBackground(*window);
-        return live && live->property("pictureReady").toBool();
-    }));
+    ASSERT_TRUE(heroPictureReady(*window));
     // Time for the late picture, if anything asks for it before the rotation.
     spinUntil([&] { return pictures.requests("blue") > 0; }, 3s);
     spinFor(900ms);
@@ -451,10 +448,7 @@ TEST_F(ShellLooks, PreviewVideoTakesOverWithoutABlackFrame)
     ASSERT_TRUE(pc->ready());
     auto window = openQuiet();
     const_cast<QTimer &>(shell->heroTimer()).stop();
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem *live = liveBackground(*window);
-        return live && live->property("pictureReady").toBool();
-    }));
+    ASSERT_TRUE(heroPictureReady(*window));
     spinFor(600ms);
 
     // The upper right of the hero, where the text and the posters do not stand.
